@@ -1,0 +1,53 @@
+#include "convert/image.h"
+
+#include <string>
+
+namespace imgb64::convert {
+
+size_t bytesPerPixel(Layout layout) {
+  switch (layout) {
+    case Layout::kGray8:
+    case Layout::kPaletted:
+      return 1;
+    case Layout::kGray16:
+      return 2;
+    case Layout::kYCbCr:
+      return 3;
+    case Layout::kCmyk:
+    case Layout::kRgba8:
+    case Layout::kPremulRgba8:
+      return 4;
+    case Layout::kRgba16:
+      return 8;
+  }
+  return 4;
+}
+
+Status checkPixelBudget(int64_t width, int64_t height) {
+  if (width > 0 && height > 0 && width > kMaxPixels / height) {
+    return Error("image: too large to decode: " + std::to_string(width) + "x" +
+                 std::to_string(height) + " pixels, more than " + std::to_string(kMaxPixels));
+  }
+  return Status::success();
+}
+
+Image makeImage(int64_t width, int64_t height, Layout layout) {
+  Image image;
+  image.width = width;
+  image.height = height;
+  image.layout = layout;
+  image.pixels.assign(image.stride() * static_cast<size_t>(height), 0);
+  return image;
+}
+
+Result<Image> readWholeImage(RowSource& source) {
+  const ImageInfo& info = source.info();
+  Image image = makeImage(info.width, info.height, info.layout);
+  image.palette = info.palette;
+  for (int64_t y = 0; y < info.height; ++y) {
+    if (Status status = source.readRow(image.row(y)); !status) return status.error();
+  }
+  return image;
+}
+
+}  // namespace imgb64::convert

@@ -1,0 +1,64 @@
+// The console and the file system, behind one interface so that the run can be
+// driven by a fake in tests and by the POSIX or Win32 implementation in the tool.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/result.h"
+
+namespace imgb64::platform {
+
+// One entry of a folder listing: a bare name (UTF-8) and whether it is a real
+// folder. Symbolic links and junctions are never folders.
+struct DirEntry {
+  std::string name;
+  bool isFolder = false;
+
+  bool operator==(const DirEntry&) const = default;
+};
+
+// What a probe of a path found: only a path that is missing counts as such;
+// every other failure is left for the listing to report.
+enum class PathProbe { kPresent, kMissing, kUnknown };
+
+// An input image opened read-only. The file stays open until the object is
+// destroyed, which closes it (a failure to close is ignored).
+class InputFile {
+ public:
+  virtual ~InputFile() = default;
+  // Reads the whole content. A failure reads "read PATH: description".
+  virtual Result<std::vector<uint8_t>> readAll() = 0;
+};
+
+class System {
+ public:
+  virtual ~System() = default;
+
+  // Console: each call is one write of UTF-8 bytes; failures are ignored.
+  virtual void writeOut(std::string_view text) = 0;
+  virtual void writeErr(std::string_view text) = 0;
+
+  virtual PathProbe probe(const std::string& path) = 0;
+
+  // Every entry except "." and "..", sorted byte-wise by name. A failure reads
+  // "OP PATH: description" with OP "open" or "readdir".
+  virtual Result<std::vector<DirEntry>> listFolder(const std::string& path) = 0;
+
+  // A failure reads "open PATH: description".
+  virtual Result<std::unique_ptr<InputFile>> openInput(const std::string& path) = 0;
+
+  // Replaces the file at `path` with `content` as a whole: the content goes to a
+  // temporary file in the same folder that is then renamed over the target, so
+  // that on failure the target keeps its previous content. A failure reads
+  // "OP PATH: description" with OP "open", "write", "close" or "rename".
+  virtual Status writeFileAtomic(const std::string& path, std::string_view content) = 0;
+};
+
+// The implementation for the platform the tool was built for.
+std::unique_ptr<System> makeNativeSystem();
+
+}  // namespace imgb64::platform
