@@ -1,5 +1,6 @@
 #include "convert/image.h"
 
+#include <cstring>
 #include <string>
 
 namespace imgb64::convert {
@@ -38,6 +39,16 @@ Image makeImage(int64_t width, int64_t height, Layout layout) {
   image.layout = layout;
   image.pixels.assign(image.stride() * static_cast<size_t>(height), 0);
   return image;
+}
+
+RasterRowSource::RasterRowSource(Image image, ImageInfo info)
+    : image_(std::move(image)), info_(std::move(info)) {}
+
+Status RasterRowSource::readRow(uint8_t* out) {
+  if (next_ >= image_.height) return Error("image: no more rows");
+  std::memcpy(out, image_.row(next_), image_.stride());
+  ++next_;
+  return Status::success();
 }
 
 Result<Image> readWholeImage(RowSource& source) {

@@ -78,6 +78,19 @@ class RowSource {
   virtual Status readRow(uint8_t* out) = 0;
 };
 
+// Serves the rows of a whole raster, e.g. one that a decoder had to read at once.
+class RasterRowSource : public RowSource {
+ public:
+  RasterRowSource(Image image, ImageInfo info);
+  const ImageInfo& info() const override { return info_; }
+  Status readRow(uint8_t* out) override;
+
+ private:
+  Image image_;
+  ImageInfo info_;
+  int64_t next_ = 0;
+};
+
 // Reads every remaining row of `source` into one raster.
 Result<Image> readWholeImage(RowSource& source);
 
