@@ -1,0 +1,110 @@
+#include "convert/conversion.h"
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "convert/base64.h"
+#include "convert/detect.h"
+#include "convert/fit.h"
+#include "convert/image.h"
+#include "convert/jpeg_decoder.h"
+#include "convert/jpeg_encoder.h"
+#include "convert/orientation.h"
+#include "convert/png_decoder.h"
+#include "convert/png_encoder.h"
+#include "convert/resampler.h"
+
+namespace imgb64::convert {
+namespace {
+
+constexpr const char* kDecodeContext = "error al decodificar imagen";
+constexpr const char* kEncodeContext = "error al codificar imagen";
+
+Result<std::unique_ptr<RowSource>> openDecoder(std::span<const uint8_t> content) {
+  Result<Format> format = detectFormat(content);
+  if (!format) return format.error();
+  return *format == Format::kPng ? openPng(content) : openJpeg(content);
+}
+
+// Reads the rows that nobody needs, so that a damaged file is reported as
+// undecodable before any encoding failure, as the order of the steps requires.
+Status drainRows(RowSource& source) {
+  const ImageInfo& info = source.info();
+  std::vector<uint8_t> row(static_cast<size_t>(info.width) * bytesPerPixel(info.layout));
+  for (int64_t y = 0; y < info.height; ++y) {
+    if (Status status = source.readRow(row.data()); !status) return status;
+  }
+  return Status::success();
+}
+
+int64_t magnitude(int64_t v) { return v < 0 ? -v : v; }
+
+// A canvas is refused before any allocation when the fit rule gave a size that
+// does not fit in 64 bits or exceeds the pixel budget; then the encoder's own
+// size checks apply (a side of zero, a JPEG side too large).
+Status checkCanvas(Format format, const FitTarget& target) {
+  if (!target.representable) return Error("image: target size out of range");
+  const int64_t width = magnitude(target.width);
+  const int64_t height = magnitude(target.height);
+  if (width > 0 && height > 0 && width > kMaxPixels / height) {
+    return Error("image: canvas too large: " + std::to_string(width) + "x" +
+                 std::to_string(height) + " pixels, more than " + std::to_string(kMaxPixels));
+  }
+  return format == Format::kPng ? checkPngSize(width, height) : checkJpegSize(width, height);
+}
+
+Result<std::vector<uint8_t>> encode(Format format, const Image& image, int64_t quality) {
+  return format == Format::kPng ? encodePng(image) : encodeJpeg(image, quality);
+}
+
+// Decodes the whole image into the raster that the encoder receives, in stored
+// orientation: the source itself when the fit rule keeps it, else the canvas.
+Result<Image> decodeStored(RowSource& source, const FitTarget& target) {
+  if (!target.resize) return readWholeImage(source);
+  // Resampling in stored orientation to the transposed target and turning the
+  // small canvas afterwards is cheaper than turning the full-size source.
+  int64_t width = magnitude(target.width);
+  int64_t height = magnitude(target.height);
+  if (swapsAxes(source.info().orientation)) std::swap(width, height);
+  return resampleToCanvas(source, width, height);
+}
+
+Result<Image> decodeDisplayed(RowSource& source, const FitTarget& target) {
+  const int orientation = source.info().orientation;
+  Result<Image> image = decodeStored(source, target);
+  if (!image || orientation == 1) return image;
+  return applyOrientation(*image, orientation);
+}
+
+}  // namespace
+
+Result<std::string> convertToBase64(std::span<const uint8_t> content,
+                                    const ConversionSettings& settings) {
+  Result<std::unique_ptr<RowSource>> source = openDecoder(content);
+  if (!source) return source.error().wrap(kDecodeContext);
+  const ImageInfo& info = (*source)->info();
+
+  int64_t width = info.width;
+  int64_t height = info.height;
+  if (swapsAxes(info.orientation)) std::swap(width, height);
+  const FitTarget target = fitImage(width, height, settings.maxWidth, settings.maxHeight);
+
+  if (target.resize) {
+    if (Status canvas = checkCanvas(info.format, target); !canvas) {
+      if (Status drained = drainRows(**source); !drained) {
+        return drained.error().wrap(kDecodeContext);
+      }
+      return canvas.error().wrap(kEncodeContext);
+    }
+  }
+
+  Result<Image> image = decodeDisplayed(**source, target);
+  if (!image) return image.error().wrap(kDecodeContext);
+
+  Result<std::vector<uint8_t>> encoded = encode(info.format, *image, settings.quality);
+  if (!encoded) return encoded.error().wrap(kEncodeContext);
+  return encodeBase64(*encoded);
+}
+
+}  // namespace imgb64::convert

@@ -1,0 +1,131 @@
+// The POSIX implementation of the console and the file system.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/posix_atomic_write.h"
+#include "platform/os_error.h"
+#include "platform/system.h"
+
+namespace imgb64::platform {
+namespace {
+
+// Inputs larger than this are refused rather than read: no image within the
+// pixel budget needs more, and a device file must not exhaust memory.
+constexpr size_t kMaxInputBytes = size_t{1} << 30;
+
+void writeAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    text.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+class PosixInputFile : public InputFile {
+ public:
+  PosixInputFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  ~PosixInputFile() override { ::close(fd_); }
+  PosixInputFile(const PosixInputFile&) = delete;
+  PosixInputFile& operator=(const PosixInputFile&) = delete;
+
+  Result<std::vector<uint8_t>> readAll() override {
+    struct stat st {};
+    size_t expected = 0;
+    if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) expected = static_cast<size_t>(st.st_size);
+    if (expected > kMaxInputBytes) return readError(EFBIG);
+    std::vector<uint8_t> content(std::max<size_t>(expected + 1, 4096));
+    size_t used = 0;
+    for (;;) {
+      if (used == content.size()) {
+        if (content.size() > kMaxInputBytes) return readError(EFBIG);
+        content.resize(content.size() * 2);
+      }
+      const ssize_t n = ::read(fd_, content.data() + used, content.size() - used);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return readError(errno);
+      if (n == 0) break;
+      used += static_cast<size_t>(n);
+    }
+    content.resize(used);
+    return content;
+  }
+
+ private:
+  Error readError(int err) const { return fileError("read", path_, describeErrno(err)); }
+
+  int fd_;
+  std::string path_;
+};
+
+class PosixSystem : public System {
+ public:
+  void writeOut(std::string_view text) override { writeAll(STDOUT_FILENO, text); }
+  void writeErr(std::string_view text) override { writeAll(STDERR_FILENO, text); }
+
+  PathProbe probe(const std::string& path) override {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) return PathProbe::kPresent;
+    return errno == ENOENT ? PathProbe::kMissing : PathProbe::kUnknown;
+  }
+
+  Result<std::vector<DirEntry>> listFolder(const std::string& path) override {
+    DIR* dir = ::opendir(path.c_str());
+    if (dir == nullptr) {
+      const int err = errno;
+      // A file where a folder was expected fails when its entries are read.
+      return fileError(err == ENOTDIR ? "readdir" : "open", path, describeErrno(err));
+    }
+    Result<std::vector<DirEntry>> entries = readEntries(dir, path);
+    ::closedir(dir);
+    if (entries) std::sort(entries->begin(), entries->end(), byName);
+    return entries;
+  }
+
+  Result<std::unique_ptr<InputFile>> openInput(const std::string& path) override {
+    // O_NONBLOCK keeps a FIFO standing at the path from blocking the run.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return fileError("open", path, describeErrno(errno));
+    return std::unique_ptr<InputFile>(std::make_unique<PosixInputFile>(fd, path));
+  }
+
+  Status writeFileAtomic(const std::string& path, std::string_view content) override {
+    return replaceFile(path, content);
+  }
+
+ private:
+  static bool byName(const DirEntry& a, const DirEntry& b) { return a.name < b.name; }
+
+  static bool isRealFolder(DIR* dir, const dirent* entry) {
+    if (entry->d_type != DT_UNKNOWN) return entry->d_type == DT_DIR;
+    struct stat st {};
+    return ::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISDIR(st.st_mode);
+  }
+
+  static Result<std::vector<DirEntry>> readEntries(DIR* dir, const std::string& path) {
+    std::vector<DirEntry> entries;
+    for (;;) {
+      errno = 0;
+      const dirent* entry = ::readdir(dir);
+      if (entry == nullptr) {
+        if (errno != 0) return fileError("readdir", path, describeErrno(errno));
+        return entries;
+      }
+      const std::string_view name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      entries.push_back(DirEntry{std::string(name), isRealFolder(dir, entry)});
+    }
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<System> makeNativeSystem() { return std::make_unique<PosixSystem>(); }
+
+}  // namespace imgb64::platform

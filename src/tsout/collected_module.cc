@@ -1,0 +1,45 @@
+#include "tsout/collected_module.h"
+
+#include <utility>
+
+#include "tsout/module_text.h"
+
+namespace imgb64::tsout {
+namespace {
+
+constexpr std::string_view kHeader = "// Imágenes generadas automáticamente\n\n";
+constexpr std::string_view kRecordOpening = "export const images: Record<string, string> = {\n";
+constexpr std::string_view kRecordClosing = "}\n";
+
+// The text around each entry's name and Base64 text, per kind of module.
+struct EntryShape {
+  std::string_view beforeName;
+  std::string_view afterName;
+  std::string_view afterBase64;
+};
+
+constexpr EntryShape kExportShape{"export const ", " = \"", "\"\n\n"};
+constexpr EntryShape kRecordShape{"  ", ": \"", "\",\n"};
+
+}  // namespace
+
+CollectedModule::CollectedModule(CollectedKind kind) : kind_(kind), text_(kHeader) {
+  if (kind_ == CollectedKind::kRecord) text_.append(kRecordOpening);
+}
+
+std::string CollectedModule::add(std::string_view varName, std::string_view base64) {
+  const bool exports = kind_ == CollectedKind::kExports;
+  std::string name = names_.claim(exports ? bindableName(varName) : std::string(varName));
+  const EntryShape& shape = exports ? kExportShape : kRecordShape;
+  text_.reserve(text_.size() + name.size() + base64.size() + 48);
+  text_.append(shape.beforeName).append(name).append(shape.afterName);
+  text_.append(kDataUrlPrefix).append(base64).append(shape.afterBase64);
+  return name;
+}
+
+std::string CollectedModule::finish() && {
+  if (kind_ == CollectedKind::kRecord) text_.append(kRecordClosing);
+  return std::move(text_);
+}
+
+}  // namespace imgb64::tsout

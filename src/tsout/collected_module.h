@@ -1,0 +1,32 @@
+// The module of a whole folder, built in one buffer: one exported constant per
+// image (-tsgroup) or one exported Record<string, string> (-tsgrouparray).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "tsout/export_names.h"
+
+namespace imgb64::tsout {
+
+enum class CollectedKind { kExports, kRecord };
+
+class CollectedModule {
+ public:
+  explicit CollectedModule(CollectedKind kind);
+
+  // Appends one image's entry and returns the name actually written: the
+  // export name made unique within the module (and, for a constant, not a
+  // reserved word; a record's keys may be reserved words).
+  std::string add(std::string_view varName, std::string_view base64);
+
+  // The whole module text, closed.
+  std::string finish() &&;
+
+ private:
+  CollectedKind kind_;
+  std::string text_;
+  UniqueNames names_;
+};
+
+}  // namespace imgb64::tsout

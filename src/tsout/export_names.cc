@@ -1,0 +1,41 @@
+#include "tsout/export_names.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace imgb64::tsout {
+namespace {
+
+// Reserved words of JavaScript, the words reserved in strict mode, and the
+// names that strict code or the TypeScript compiler refuse as a binding.
+constexpr std::string_view kReserved[] = {
+    "arguments", "await", "break", "case", "catch", "class", "const", "continue", "debugger",
+    "default", "delete", "do", "else", "enum", "eval", "export", "extends", "false", "finally",
+    "for", "function", "globalThis", "if", "implements", "import", "in", "instanceof", "interface",
+    "let", "new", "null", "package", "private", "protected", "public", "return", "static", "super",
+    "switch", "this", "throw", "true", "try", "typeof", "undefined", "var", "void", "while", "with",
+    "yield",
+};
+
+}  // namespace
+
+bool isReservedBinding(std::string_view name) {
+  return std::ranges::find(kReserved, name) != std::end(kReserved);
+}
+
+std::string bindableName(std::string_view name) {
+  std::string bindable(name);
+  if (isReservedBinding(name)) bindable.push_back('_');
+  return bindable;
+}
+
+std::string UniqueNames::claim(std::string_view name) {
+  std::string candidate(name);
+  for (int suffix = 2; used_.count(candidate) != 0; ++suffix) {
+    candidate = std::string(name) + "_" + std::to_string(suffix);
+  }
+  used_.insert(candidate);
+  return candidate;
+}
+
+}  // namespace imgb64::tsout

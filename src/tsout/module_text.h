@@ -1,0 +1,17 @@
+// The texts of the generated TypeScript modules.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace imgb64::tsout {
+
+// Every data URL announces JPEG, also for PNG payloads: callers match or strip
+// this constant prefix.
+inline constexpr std::string_view kDataUrlPrefix = "data:image/jpeg;base64,";
+
+// The one-line module of one image:
+// export const NAME = "data:image/jpeg;base64,BASE64"\n
+std::string perImageModule(std::string_view exportName, std::string_view base64);
+
+}  // namespace imgb64::tsout
