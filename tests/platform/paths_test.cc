@@ -1,0 +1,228 @@
+#include "platform/paths.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace imgb64::platform {
+namespace {
+
+struct JoinCase {
+  const char* dir;
+  const char* name;
+  const char* joined;
+};
+
+struct PathCase {
+  const char* path;
+  const char* expected;
+};
+
+// A folder's collected module: named after the folder's last element, inside it.
+struct ModuleCase {
+  const char* dir;
+  const char* modulePath;
+  const char* printedName;
+};
+
+TEST(WindowsJoinPath, FormsImagePathsInsideTheFolder) {
+  const JoinCase cases[] = {
+      {"./imagenes", "foto.jpg", "imagenes\\foto.jpg"},
+      {"imagenes\\", "foto.jpg", "imagenes\\foto.jpg"},
+      {"imagenes//", "foto.jpg", "imagenes\\foto.jpg"},
+      {".", "foto.jpg", "foto.jpg"},
+      {"C:\\fotos\\.\\viaje\\", "foto.jpg", "C:\\fotos\\viaje\\foto.jpg"},
+      {"..\\fotos\\..\\imagenes", "foto.jpg", "..\\imagenes\\foto.jpg"},
+      {"C:", "foto.jpg", "C:foto.jpg"},
+      {"imagenes", "FOTO.JPG", "imagenes\\FOTO.JPG"},
+      {"imagenes", ".png", "imagenes\\.png"},
+      {"imagenes", "a.b.JPG.base64", "imagenes\\a.b.JPG.base64"},
+      {"\\\\srv\\share", "foto.jpg", "\\\\srv\\share\\foto.jpg"},
+      {"fotos/", "\\\\foto.jpg", "fotos\\foto.jpg"},
+      {"", "foto.jpg", "foto.jpg"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(windows::joinPath(c.dir, c.name), c.joined) << c.dir << " + " << c.name;
+  }
+}
+
+TEST(WindowsCleanPath, ResolvesElementsLexically) {
+  const PathCase cases[] = {
+      {"", "."},
+      {".", "."},
+      {"a\\..", "."},
+      {"a\\\\b//c\\/d", "a\\b\\c\\d"},
+      {"a\\b\\", "a\\b"},
+      {"\\..\\x", "\\x"},
+      {"/", "\\"},
+      {"C:\\..\\..\\x", "C:\\x"},
+      {"C:\\a\\..\\..", "C:\\"},
+      {"C:/x/./y/", "C:\\x\\y"},
+      {"..\\..\\a", "..\\..\\a"},
+      {".\\..\\a", "..\\a"},
+      {"a/../..", ".."},
+      {"a\\..\\..\\..\\b", "..\\..\\b"},
+      {"C:", "C:"},
+      {"C:\\", "C:\\"},
+      {"C:foo", "C:foo"},
+      {"C:foo\\..", "C:"},
+      {"C:..\\x", "C:..\\x"},
+      {"C:a\\..\\..\\x", "C:..\\x"},
+      {"\\\\host\\share", "\\\\host\\share"},
+      {"\\\\host\\share\\", "\\\\host\\share\\"},
+      {"\\\\host\\share\\x\\..\\y", "\\\\host\\share\\y"},
+      {"\\\\host\\share\\..\\..\\y", "\\\\host\\share\\y"},
+      {"//host/share//x/", "\\\\host\\share\\x"},
+      {"\\\\host", "\\host"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(windows::cleanPath(c.path), c.expected) << c.path;
+  }
+}
+
+TEST(WindowsVolumeName, FindsDrivesAndShares) {
+  const PathCase cases[] = {
+      {"C:\\fotos", "C:"},
+      {"z:", "z:"},
+      {"C:foo", "C:"},
+      {"\\\\host\\share\\x", "\\\\host\\share"},
+      {"//host/share", "//host/share"},
+      {"\\/host/share/x", "\\/host/share"},
+      {"", ""},
+      {"fotos", ""},
+      {"\\fotos", ""},
+      {"1:", ""},
+      {"\\\\host", ""},
+      {"\\\\host\\", ""},
+      {"\\\\\\share", ""},
+      {"\\\\host\\\\share", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(windows::volumeName(c.path), c.expected) << c.path;
+  }
+}
+
+TEST(WindowsLastElement, IgnoresTrailingSeparatorsAndVolumes) {
+  const PathCase cases[] = {
+      {"", "."},
+      {".", "."},
+      {"..", ".."},
+      {"./imagenes", "imagenes"},
+      {"imagenes\\", "imagenes"},
+      {"fotos//", "fotos"},
+      {"a/b\\c", "c"},
+      {"C:\\fotos\\viaje 2024", "viaje 2024"},
+      {"C:foo", "foo"},
+      {"C:\\", "\\"},
+      {"C:", "\\"},
+      {"\\", "\\"},
+      {"//", "\\"},
+      {"\\\\srv\\share", "\\"},
+      {"\\\\srv\\share\\", "\\"},
+      {"\\\\srv\\share\\fotos", "fotos"},
+      {"imagenes\\foto.base64", "foto.base64"},
+      {"imagenes\\FOTO.JPG.b64.ts", "FOTO.JPG.b64.ts"},
+      {"imagenes\\.base64", ".base64"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(windows::lastElement(c.path), c.expected) << c.path;
+  }
+}
+
+TEST(WindowsPaths, PlaceTheCollectedModuleInsideTheFolder) {
+  const ModuleCase cases[] = {
+      {"./imagenes", "imagenes\\imagenes.b64.ts", "imagenes.b64.ts"},
+      {"imagenes\\", "imagenes\\imagenes.b64.ts", "imagenes.b64.ts"},
+      {"fotos/", "fotos\\fotos.b64.ts", "fotos.b64.ts"},
+      {"C:\\fotos\\viaje 2024", "C:\\fotos\\viaje 2024\\viaje 2024.b64.ts", "viaje 2024.b64.ts"},
+      {".", "..b64.ts", "..b64.ts"},
+      {"..", "..\\...b64.ts", "...b64.ts"},
+      {"C:\\", "C:\\.b64.ts", ".b64.ts"},
+      {"C:", "C:\\.b64.ts", ".b64.ts"},
+      {"\\\\srv\\share", "\\\\srv\\share\\.b64.ts", ".b64.ts"},
+      {"\\\\srv\\share\\fotos", "\\\\srv\\share\\fotos\\fotos.b64.ts", "fotos.b64.ts"},
+  };
+  for (const auto& c : cases) {
+    const std::string modulePath =
+        windows::joinPath(c.dir, windows::lastElement(c.dir) + ".b64.ts");
+    EXPECT_EQ(modulePath, c.modulePath) << c.dir;
+    EXPECT_EQ(windows::lastElement(modulePath), c.printedName) << c.dir;
+  }
+}
+
+TEST(PosixJoinPath, FormsImagePathsInsideTheFolder) {
+  const JoinCase cases[] = {
+      {"./imagenes", "foto.jpg", "imagenes/foto.jpg"},
+      {"imagenes/", "foto.jpg", "imagenes/foto.jpg"},
+      {"imagenes//", "foto.jpg", "imagenes/foto.jpg"},
+      {".", "foto.jpg", "foto.jpg"},
+      {"/", "foto.jpg", "/foto.jpg"},
+      {"../fotos/../imagenes", "foto.jpg", "../imagenes/foto.jpg"},
+      {"a\\b", "foto.jpg", "a\\b/foto.jpg"},
+      {"imagenes\\", "foto.jpg", "imagenes\\/foto.jpg"},
+      {"C:", "foto.jpg", "C:/foto.jpg"},
+      {"", "foto.jpg", "foto.jpg"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(posix::joinPath(c.dir, c.name), c.joined) << c.dir << " + " << c.name;
+  }
+}
+
+TEST(PosixCleanPath, ResolvesElementsLexically) {
+  const PathCase cases[] = {
+      {"", "."},         {".", "."},         {"a//b///c/", "a/b/c"}, {"//", "/"},
+      {"/../x", "/x"},   {"/a/../..", "/"},  {"../../a", "../../a"}, {"./../a", "../a"},
+      {"a/../..", ".."}, {"a\\b/../c", "c"}, {"a\\..", "a\\.."},     {"C:/..", "."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(posix::cleanPath(c.path), c.expected) << c.path;
+  }
+}
+
+TEST(PosixLastElement, IgnoresTrailingSlashes) {
+  const PathCase cases[] = {
+      {"", "."},
+      {".", "."},
+      {"/", "/"},
+      {"///", "/"},
+      {"./imagenes", "imagenes"},
+      {"a/b/", "b"},
+      {"a\\b", "a\\b"},
+      {"C:", "C:"},
+      {"imagenes/foto.base64", "foto.base64"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(posix::lastElement(c.path), c.expected) << c.path;
+  }
+}
+
+TEST(PosixPaths, PlaceTheCollectedModuleInsideTheFolder) {
+  const ModuleCase cases[] = {
+      {"./imagenes", "imagenes/imagenes.b64.ts", "imagenes.b64.ts"},
+      {"fotos/", "fotos/fotos.b64.ts", "fotos.b64.ts"},
+      {".", "..b64.ts", "..b64.ts"},
+      {"..", "../...b64.ts", "...b64.ts"},
+      {"/", "/.b64.ts", ".b64.ts"},
+  };
+  for (const auto& c : cases) {
+    const std::string modulePath = posix::joinPath(c.dir, posix::lastElement(c.dir) + ".b64.ts");
+    EXPECT_EQ(modulePath, c.modulePath) << c.dir;
+    EXPECT_EQ(posix::lastElement(modulePath), c.printedName) << c.dir;
+  }
+}
+
+// A backslash separates on Windows only, so these inputs tell the flavours apart.
+TEST(NativePaths, FollowTheFlavourOfTheBuild) {
+#ifdef _WIN32
+  EXPECT_EQ(joinPath("a\\b", "c"), "a\\b\\c");
+  EXPECT_EQ(cleanPath("a\\.."), ".");
+  EXPECT_EQ(lastElement("a\\b"), "b");
+#else
+  EXPECT_EQ(joinPath("a\\b", "c"), "a\\b/c");
+  EXPECT_EQ(cleanPath("a\\.."), "a\\..");
+  EXPECT_EQ(lastElement("a\\b"), "a\\b");
+#endif
+}
+
+}  // namespace
+}  // namespace imgb64::platform
