@@ -4,6 +4,7 @@
 
 #include "convert/conversion.h"
 #include "platform/paths.h"
+#include "tsout/export_names.h"
 #include "tsout/module_text.h"
 #include "tsout/var_name.h"
 
@@ -29,7 +30,8 @@ Result<OpenedConversion> openAndConvert(const std::string& inputPath, const Conf
 
 std::string outputContent(const std::string& inputPath, const Config& cfg, std::string base64) {
   if (!cfg.typescript) return base64;
-  const std::string name = tsout::generateVarName(platform::lastElement(inputPath));
+  const std::string name =
+      tsout::bindableName(tsout::generateVarName(platform::lastElement(inputPath)));
   return tsout::perImageModule(name, base64);
 }
 

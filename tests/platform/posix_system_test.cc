@@ -1,0 +1,75 @@
+#include "platform/system.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/cli_runner.h"
+
+namespace imgb64::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using imgb64::testing::ScratchFolder;
+using imgb64::testing::writeFile;
+
+TEST(PosixListing, SortsByteWiseAndNeverTakesALinkForAFolder) {
+  ScratchFolder root;
+  for (const char* name : {"foto2.jpg", "foto10.jpg", "a.jpg", "B.jpg", "ñandú.png", ".oculto"}) {
+    writeFile(root / name, "x");
+  }
+  fs::create_directory(root / "viejas");
+  fs::create_directory_symlink("viejas", root / "enlace.jpg");
+  const std::unique_ptr<System> system = makeNativeSystem();
+  Result<std::vector<DirEntry>> entries = system->listFolder(root.path().string());
+  ASSERT_TRUE(entries.ok()) << entries.error().text();
+  const std::vector<DirEntry> expected = {
+      {".oculto", false},    {"B.jpg", false},     {"a.jpg", false},  {"enlace.jpg", false},
+      {"foto10.jpg", false}, {"foto2.jpg", false}, {"viejas", true},  {"ñandú.png", false},
+  };
+  EXPECT_EQ(*entries, expected);
+}
+
+TEST(PosixListing, AFileFailsAtReaddirAndAMissingPathAtOpen) {
+  ScratchFolder root;
+  writeFile(root / "notas.txt", "x");
+  const std::unique_ptr<System> system = makeNativeSystem();
+  const std::string file = (root / "notas.txt").string();
+  Result<std::vector<DirEntry>> listed = system->listFolder(file);
+  ASSERT_FALSE(listed.ok());
+  EXPECT_EQ(listed.error().text(), "readdir " + file + ": not a directory");
+  const std::string missing = (root / "nada").string();
+  listed = system->listFolder(missing);
+  ASSERT_FALSE(listed.ok());
+  EXPECT_EQ(listed.error().text(), "open " + missing + ": no such file or directory");
+}
+
+TEST(PosixProbe, OnlyAMissingPathCountsAsMissing) {
+  ScratchFolder root;
+  writeFile(root / "notas.txt", "x");
+  fs::create_symlink("nada", root / "roto");
+  const std::unique_ptr<System> system = makeNativeSystem();
+  EXPECT_EQ(system->probe(root.path().string()), PathProbe::kPresent);
+  EXPECT_EQ(system->probe((root / "notas.txt").string()), PathProbe::kPresent);
+  EXPECT_EQ(system->probe((root / "nada").string()), PathProbe::kMissing);
+  EXPECT_EQ(system->probe((root / "roto").string()), PathProbe::kMissing);
+  EXPECT_EQ(system->probe((root / "notas.txt/x").string()), PathProbe::kUnknown);
+}
+
+TEST(PosixInput, ReadsTheWholeFileAndReportsAMissingOne) {
+  ScratchFolder root;
+  writeFile(root / "foto.jpg", std::string(100000, 'x'));
+  const std::unique_ptr<System> system = makeNativeSystem();
+  Result<std::unique_ptr<InputFile>> file = system->openInput((root / "foto.jpg").string());
+  ASSERT_TRUE(file.ok());
+  Result<std::vector<uint8_t>> content = (*file)->readAll();
+  ASSERT_TRUE(content.ok());
+  EXPECT_EQ(content->size(), 100000u);
+  const std::string missing = (root / "nada.jpg").string();
+  Result<std::unique_ptr<InputFile>> none = system->openInput(missing);
+  ASSERT_FALSE(none.ok());
+  EXPECT_EQ(none.error().text(), "open " + missing + ": no such file or directory");
+}
+
+}  // namespace
+}  // namespace imgb64::platform
