@@ -1,0 +1,19 @@
+// The checks a run must pass before the folder is listed: the folder exists and
+// no options contradict each other.
+#pragma once
+
+#include <optional>
+
+#include "app/config.h"
+#include "app/flags.h"
+#include "platform/system.h"
+
+namespace imgb64::app {
+
+// The first failing check's message (standard output, exit 1), in this order:
+// the folder is missing (a folder or file that is present, or a probe that fails
+// for another reason, passes); both sizes are positive; -ts with -tsgroup; -ts
+// with -tsgrouparray; -tsgroup with -tsgrouparray. Nothing when all pass.
+std::optional<Refusal> checkStart(const Config& config, platform::System& system);
+
+}  // namespace imgb64::app
