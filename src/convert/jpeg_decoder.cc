@@ -1,0 +1,220 @@
+#include "convert/jpeg_decoder.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "convert/exif_orientation.h"
+#include "convert/jpeg_structure.h"
+#include "convert/libjpeg_glue.h"
+
+#include <jerror.h>
+
+namespace imgb64::convert {
+namespace {
+
+constexpr std::string_view kInvalid = "invalid JPEG format: ";
+constexpr std::string_view kUnsupported = "unsupported JPEG feature: ";
+
+Error invalidFormat(std::string_view reason) {
+  return Error(std::string(kInvalid) + std::string(reason));
+}
+
+Error unsupportedFeature(std::string_view reason) {
+  return Error(std::string(kUnsupported) + std::string(reason));
+}
+
+// The library's errors that refuse valid content it cannot decode, as opposed
+// to malformed content.
+bool meansUnsupportedFeature(int code) {
+  switch (code) {
+    case JERR_ARITH_NOTIMPL:
+    case JERR_BAD_PRECISION:
+    case JERR_CCIR601_NOTIMPL:
+    case JERR_COMPONENT_COUNT:
+    case JERR_CONVERSION_NOTIMPL:
+    case JERR_FRACT_SAMPLE_NOTIMPL:
+    case JERR_IMAGE_TOO_BIG:
+    case JERR_NOT_COMPILED:
+    case JERR_NOTIMPL:
+    case JERR_SOF_UNSUPPORTED:
+      return true;
+    default:
+      return false;
+  }
+}
+
+Error libraryFailure(const LibjpegErrorManager& errors) {
+  return meansUnsupportedFeature(errors.code) ? unsupportedFeature(errors.message)
+                                              : invalidFormat(errors.message);
+}
+
+// True when every coefficient of every component has received all its bits,
+// that is the progression of a progressive file has been completed.
+bool progressionComplete(const jpeg_decompress_struct& cinfo) {
+  if (cinfo.coef_bits == nullptr) return false;
+  for (int c = 0; c < cinfo.num_components; ++c) {
+    for (int k = 0; k < DCTSIZE2; ++k) {
+      if (cinfo.coef_bits[c][k] != 0) return false;
+    }
+  }
+  return true;
+}
+
+// The orientation of the first APP1 segment that holds EXIF data, or 1.
+int exifOrientation(const jpeg_decompress_struct& cinfo) {
+  for (jpeg_saved_marker_ptr m = cinfo.marker_list; m != nullptr; m = m->next) {
+    const std::span<const uint8_t> payload(m->data, m->data_length);
+    if (m->marker == JPEG_APP0 + 1 && isExifPayload(payload)) return readExifOrientation(payload);
+  }
+  return 1;
+}
+
+// Decodes one JPEG stream row by row through libjpeg. Every call into the
+// library goes through runLibjpeg; after a failure the stream is done and every
+// further read returns that failure.
+class JpegRowSource final : public RowSource {
+ public:
+  explicit JpegRowSource(std::span<const uint8_t> content) : content_(content) {}
+  JpegRowSource(const JpegRowSource&) = delete;
+  JpegRowSource& operator=(const JpegRowSource&) = delete;
+  ~JpegRowSource() override {
+    (void)runLibjpeg(errors_, [this] { jpeg_destroy_decompress(&cinfo_); });
+  }
+
+  // Reads the headers, chooses the layout and starts the decompression.
+  Status open();
+
+  const ImageInfo& info() const override { return info_; }
+  Status readRow(uint8_t* out) override;
+
+ private:
+  Status readHeader();
+  Status chooseLayout();
+  Status startDecompress();
+  Status finish();
+  Status fail(Error error) {
+    failure_ = std::move(error);
+    return *failure_;
+  }
+
+  std::span<const uint8_t> content_;
+  LibjpegErrorManager errors_{};
+  LibjpegMemorySource source_{};
+  jpeg_decompress_struct cinfo_{};  // zeroed, so that destroying it is safe at any stage
+  ImageInfo info_;
+  bool invertInk_ = false;
+  std::optional<Error> failure_;
+};
+
+Status JpegRowSource::open() {
+  if (Status status = readHeader(); !status) return status;
+  // A zero width or height never gets here: the library refuses it as an empty image.
+  if (cinfo_.arith_code) return fail(unsupportedFeature("arithmetic coding"));
+  info_.format = Format::kJpeg;
+  info_.width = cinfo_.image_width;
+  info_.height = cinfo_.image_height;
+  if (Status budget = checkPixelBudget(info_.width, info_.height); !budget) return budget;
+  if (Status status = chooseLayout(); !status) return status;
+  info_.orientation = exifOrientation(cinfo_);
+  return startDecompress();
+}
+
+Status JpegRowSource::readHeader() {
+  cinfo_.err = initErrorManager(errors_);
+  const bool read = runLibjpeg(errors_, [this] {
+    jpeg_create_decompress(&cinfo_);
+    attachMemorySource(&cinfo_, source_, content_);
+    jpeg_save_markers(&cinfo_, JPEG_APP0 + 1, 0xFFFF);
+    jpeg_read_header(&cinfo_, TRUE);
+  });
+  if (!read) return fail(libraryFailure(errors_));
+  return Status::success();
+}
+
+// Picks the output colour space for the file's components. Chroma is always
+// repeated from the stored samples, never interpolated.
+Status JpegRowSource::chooseLayout() {
+  cinfo_.do_fancy_upsampling = FALSE;
+  cinfo_.dct_method = JDCT_ISLOW;
+  switch (cinfo_.num_components) {
+    case 1:
+      cinfo_.out_color_space = JCS_GRAYSCALE;
+      info_.layout = Layout::kGray8;
+      return Status::success();
+    case 3:
+      if (cinfo_.jpeg_color_space == JCS_RGB) {
+        cinfo_.out_color_space = JCS_EXT_RGBA;
+        info_.layout = Layout::kRgba8;
+      } else {
+        cinfo_.out_color_space = JCS_YCbCr;
+        info_.layout = Layout::kYCbCr;
+      }
+      return Status::success();
+    case 4:
+      // libjpeg turns YCCK into CMYK. Files with an Adobe marker store the inks
+      // inverted (255 = no ink), files without one store them as they are.
+      cinfo_.out_color_space = JCS_CMYK;
+      info_.layout = Layout::kCmyk;
+      invertInk_ = cinfo_.saw_Adobe_marker;
+      return Status::success();
+    default:
+      return fail(unsupportedFeature(std::to_string(cinfo_.num_components) + " colour components"));
+  }
+}
+
+// Starts the decompression. A file with several scans is read whole here.
+Status JpegRowSource::startDecompress() {
+  if (!runLibjpeg(errors_, [this] { jpeg_start_decompress(&cinfo_); })) {
+    return fail(libraryFailure(errors_));
+  }
+  // A progressive file that stops between two scans decodes without a warning,
+  // so its end must be checked here: when the stream ran out before its EOI
+  // marker, the progression has to be complete.
+  if (cinfo_.progressive_mode && source_.suppliedEndMarker && !progressionComplete(cinfo_)) {
+    return fail(invalidFormat("Premature end of JPEG file"));
+  }
+  // The rows go straight into the caller's buffer, which is sized for the layout.
+  if (static_cast<size_t>(cinfo_.output_components) != bytesPerPixel(info_.layout)) {
+    return fail(unsupportedFeature("unexpected output components"));
+  }
+  return Status::success();
+}
+
+Status JpegRowSource::readRow(uint8_t* out) {
+  if (failure_) return *failure_;
+  if (cinfo_.output_scanline >= cinfo_.output_height) return Error("image: no more rows");
+  JSAMPROW row = out;
+  JDIMENSION rows = 0;
+  if (!runLibjpeg(errors_, [this, &row, &rows] { rows = jpeg_read_scanlines(&cinfo_, &row, 1); })) {
+    return fail(libraryFailure(errors_));
+  }
+  if (rows != 1) return fail(invalidFormat("Premature end of JPEG file"));
+  if (invertInk_) {
+    const size_t size = static_cast<size_t>(info_.width) * bytesPerPixel(info_.layout);
+    for (size_t i = 0; i < size; ++i) out[i] = static_cast<uint8_t>(255 - out[i]);
+  }
+  if (cinfo_.output_scanline == cinfo_.output_height) return finish();
+  return Status::success();
+}
+
+// Reads the rest of the stream up to its EOI marker once the last row is out,
+// so that a failure the library meets there is reported by the last row read.
+Status JpegRowSource::finish() {
+  if (!runLibjpeg(errors_, [this] { jpeg_finish_decompress(&cinfo_); })) {
+    return fail(libraryFailure(errors_));
+  }
+  return Status::success();
+}
+
+}  // namespace
+
+Result<std::unique_ptr<RowSource>> openJpeg(std::span<const uint8_t> content) {
+  if (endsInsideMarkerSegment(content)) return Error("unexpected EOF");
+  auto source = std::make_unique<JpegRowSource>(content);
+  if (Status status = source->open(); !status) return status.error();
+  return std::unique_ptr<RowSource>(std::move(source));
+}
+
+}  // namespace imgb64::convert

@@ -1,0 +1,377 @@
+#include "convert/jpeg_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace imgb64::convert {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes readFixture(const std::string& name) {
+  std::ifstream file(std::string(IMGB64_FIXTURES) + "/jpeg/" + name, std::ios::binary);
+  EXPECT_TRUE(file) << name;
+  return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+Result<Image> decode(std::span<const uint8_t> content) {
+  auto source = openJpeg(content);
+  if (!source) return source.error();
+  return readWholeImage(**source);
+}
+
+// A binary PGM (P5) or PPM (P6) file with 8-bit samples.
+struct Pnm {
+  int64_t width = 0;
+  int64_t height = 0;
+  int channels = 0;
+  Bytes samples;
+};
+
+Pnm readPnm(const std::string& name) {
+  const Bytes bytes = readFixture(name);
+  std::istringstream in(std::string(bytes.begin(), bytes.end()));
+  std::string magic;
+  int maxValue = 0;
+  Pnm pnm;
+  in >> magic >> pnm.width >> pnm.height >> maxValue;
+  in.get();
+  pnm.channels = magic == "P5" ? 1 : 3;
+  const size_t header = static_cast<size_t>(in.tellg());
+  pnm.samples.assign(bytes.begin() + static_cast<std::ptrdiff_t>(header), bytes.end());
+  EXPECT_EQ(maxValue, 255);
+  EXPECT_EQ(pnm.samples.size(), static_cast<size_t>(pnm.width * pnm.height * pnm.channels));
+  return pnm;
+}
+
+// The JFIF conversion of one pixel to RGB, unrounded.
+std::array<double, 3> ycbcrToRgb(uint8_t y, uint8_t cb, uint8_t cr) {
+  return {y + 1.402 * (cr - 128), y - 0.344136 * (cb - 128) - 0.714136 * (cr - 128),
+          y + 1.772 * (cb - 128)};
+}
+
+// The RGB (or grey) samples of a decoded image, as the reference decoder gives them.
+Bytes referenceSamples(const Image& image) {
+  Bytes out;
+  const size_t pixels = static_cast<size_t>(image.width * image.height);
+  const size_t bpp = bytesPerPixel(image.layout);
+  for (size_t i = 0; i < pixels; ++i) {
+    const uint8_t* p = image.pixels.data() + i * bpp;
+    if (image.layout == Layout::kGray8) {
+      out.push_back(p[0]);
+    } else if (image.layout == Layout::kRgba8) {
+      out.insert(out.end(), p, p + 3);
+    } else {
+      for (double v : ycbcrToRgb(p[0], p[1], p[2])) {
+        out.push_back(static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L)));
+      }
+    }
+  }
+  return out;
+}
+
+struct LayoutCase {
+  const char* file;
+  Layout layout;
+  const char* reference;  // decoded by `djpeg -nosmooth`
+  int orientation;
+};
+
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.file; }
+
+class JpegLayoutTest : public testing::TestWithParam<LayoutCase> {};
+
+// Every fixture is 33x17 and decodes, row by row, to its reference: greyscale
+// exactly, RGB exactly with opaque alpha, YCbCr within the rounding of the JFIF
+// equations. Interpolated chroma would miss the reference by far more.
+TEST_P(JpegLayoutTest, DecodesLikeTheReference) {
+  const LayoutCase& c = GetParam();
+  const Bytes content = readFixture(c.file);
+  auto source = openJpeg(content);
+  ASSERT_TRUE(source) << source.error().text();
+  const ImageInfo& info = (*source)->info();
+  EXPECT_EQ(info.format, Format::kJpeg);
+  EXPECT_EQ(info.width, 33);
+  EXPECT_EQ(info.height, 17);
+  EXPECT_EQ(info.layout, c.layout);
+  EXPECT_EQ(info.orientation, c.orientation);
+  auto image = readWholeImage(**source);
+  ASSERT_TRUE(image) << image.error().text();
+
+  const Pnm reference = readPnm(c.reference);
+  ASSERT_EQ(reference.width, 33);
+  ASSERT_EQ(reference.height, 17);
+  const Bytes decoded = referenceSamples(*image);
+  ASSERT_EQ(decoded.size(), reference.samples.size());
+  const int tolerance = c.layout == Layout::kYCbCr ? 1 : 0;
+  for (size_t i = 0; i < decoded.size(); ++i) {
+    ASSERT_LE(std::abs(decoded[i] - reference.samples[i]), tolerance)
+        << "sample " << i << " (pixel " << i / reference.channels << ")";
+  }
+  if (c.layout == Layout::kRgba8) {
+    for (size_t i = 3; i < image->pixels.size(); i += 4) ASSERT_EQ(image->pixels[i], 255);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, JpegLayoutTest,
+    testing::Values(LayoutCase{"gray.jpg", Layout::kGray8, "gray.pgm", 1},
+                    LayoutCase{"ycc444.jpg", Layout::kYCbCr, "ycc444.ppm", 1},
+                    LayoutCase{"ycc422.jpg", Layout::kYCbCr, "ycc422.ppm", 1},
+                    LayoutCase{"ycc420.jpg", Layout::kYCbCr, "ycc420.ppm", 1},
+                    LayoutCase{"ycc440.jpg", Layout::kYCbCr, "ycc440.ppm", 1},
+                    LayoutCase{"ycc411.jpg", Layout::kYCbCr, "ycc411.ppm", 1},
+                    LayoutCase{"restart.jpg", Layout::kYCbCr, "restart.ppm", 1},
+                    LayoutCase{"progressive.jpg", Layout::kYCbCr, "progressive.ppm", 1},
+                    LayoutCase{"rgb.jpg", Layout::kRgba8, "rgb.ppm", 1},
+                    // The orientation is reported; the rows stay as stored.
+                    LayoutCase{"exif_orient6.jpg", Layout::kYCbCr, "ycc420.ppm", 6},
+                    LayoutCase{"exif_orient3.jpg", Layout::kYCbCr, "ycc420.ppm", 3}),
+    [](const auto& info) {
+      std::string name = info.param.file;
+      return name.substr(0, name.find('.'));
+    });
+
+// The CMYK fixtures are 16x8: a red block (no cyan, full magenta and yellow,
+// no black) beside a blue block (full cyan and magenta).
+TEST(JpegDecoderTest, GivesInkAmountsForEveryCmykConvention) {
+  struct Case {
+    const char* file;
+    int tolerance;
+  };
+  const Case cases[] = {
+      {"cmyk_adobe.jpg", 0},  // Adobe marker: inks stored inverted
+      {"cmyk_plain.jpg", 0},  // no Adobe marker: inks stored as they are
+      {"ycck_adobe.jpg", 2},  // YCCK, converted by the library
+  };
+  const uint8_t red[] = {0, 255, 255, 0};
+  const uint8_t blue[] = {255, 255, 0, 0};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    auto image = decode(readFixture(c.file));
+    ASSERT_TRUE(image) << image.error().text();
+    ASSERT_EQ(image->layout, Layout::kCmyk);
+    ASSERT_EQ(image->width, 16);
+    ASSERT_EQ(image->height, 8);
+    for (int64_t y = 0; y < 8; ++y) {
+      for (int64_t x = 0; x < 16; ++x) {
+        const uint8_t* expected = x < 8 ? red : blue;
+        for (int k = 0; k < 4; ++k) {
+          ASSERT_LE(std::abs(image->row(y)[x * 4 + k] - expected[k]), c.tolerance)
+              << "x " << x << " y " << y << " ink " << k;
+        }
+      }
+    }
+  }
+}
+
+// Position of the first marker FF <code> at or after `from`.
+size_t findMarker(const Bytes& content, uint8_t code, size_t from = 0) {
+  for (size_t i = from; i + 1 < content.size(); ++i) {
+    if (content[i] == 0xFF && content[i + 1] == code) return i;
+  }
+  ADD_FAILURE() << "marker " << int{code} << " not found";
+  return content.size();
+}
+
+Bytes prefix(const Bytes& content, size_t length) {
+  return Bytes(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(length));
+}
+
+// The greyscale fixture with its frame header changed; `edit` receives the
+// offset of the frame header's payload (precision, height, width, components).
+Bytes editedFrame(uint8_t sofCode, const std::function<void(Bytes&, size_t)>& edit) {
+  Bytes content = readFixture("gray.jpg");
+  const size_t sof = findMarker(content, 0xC0);
+  content[sof + 1] = sofCode;
+  edit(content, sof + 4);
+  return content;
+}
+
+Bytes withSize(uint16_t width, uint16_t height) {
+  return editedFrame(0xC0, [&](Bytes& c, size_t p) {
+    c[p + 1] = height >> 8, c[p + 2] = height & 0xFF;
+    c[p + 3] = width >> 8, c[p + 4] = width & 0xFF;
+  });
+}
+
+TEST(JpegDecoderTest, ReportsEachKindOfFailure) {
+  const Bytes gray = readFixture("gray.jpg");
+  const Bytes progressive = readFixture("progressive.jpg");
+  const size_t graySos = findMarker(gray, 0xDA);
+  const size_t grayEoi = gray.size() - 2;
+  struct Case {
+    const char* what;
+    Bytes content;
+    std::string cause;
+    bool wholeText;  // the cause is the whole text, else its beginning
+  };
+  Bytes badHuffman = gray;
+  std::fill(badHuffman.begin() + graySos + 20, badHuffman.begin() + graySos + 40, 0xFF);
+  for (size_t i = graySos + 21; i < graySos + 40; i += 2) badHuffman[i] = 0x00;
+  Bytes bogusLength = gray;
+  bogusLength[findMarker(gray, 0xDB) + 3] = 1;
+  const Case cases[] = {
+      {"SOI alone", {0xFF, 0xD8}, "unexpected EOF", true},
+      {"cut in a segment's length", prefix(gray, findMarker(gray, 0xDB) + 3), "unexpected EOF",
+       true},
+      {"cut in a segment's payload", prefix(gray, findMarker(gray, 0xC4) + 10), "unexpected EOF",
+       true},
+      {"cut in the scan header", prefix(gray, graySos + 6), "unexpected EOF", true},
+      {"scan data cut short", prefix(gray, (graySos + grayEoi) / 2),
+       "invalid JPEG format: ", false},
+      {"no scan data", prefix(gray, graySos + 10), "invalid JPEG format: ", false},
+      {"bad Huffman code", badHuffman, "invalid JPEG format: Corrupt JPEG data: bad Huffman code",
+       true},
+      {"progressive file stopped between scans",
+       prefix(progressive, findMarker(progressive, 0xC4, findMarker(progressive, 0xDA))),
+       "invalid JPEG format: Premature end of JPEG file", true},
+      {"bogus segment length", bogusLength, "invalid JPEG format: Bogus marker length", true},
+      {"not a JPEG stream",
+       {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A},
+       "invalid JPEG format: Not a JPEG file: starts with 0x89 0x50",
+       true},
+      {"zero height", withSize(33, 0), "invalid JPEG format: ", false},
+      {"zero width", withSize(0, 17), "invalid JPEG format: ", false},
+      {"huge declared size", withSize(30000, 30000),
+       "image: too large to decode: 30000x30000 pixels, more than 268402689", true},
+      {"12-bit samples", editedFrame(0xC0, [](Bytes& c, size_t p) { c[p] = 12; }),
+       "unsupported JPEG feature: Unsupported JPEG data precision 12", true},
+      {"lossless process", editedFrame(0xC3, [](Bytes&, size_t) {}),
+       "unsupported JPEG feature: Unsupported JPEG process: SOF type 0xc3", true},
+      {"arithmetic coding", readFixture("arithmetic.jpg"),
+       "unsupported JPEG feature: arithmetic coding", true},
+      {"two components", readFixture("two_components.jpg"),
+       "unsupported JPEG feature: 2 colour components", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto image = decode(c.content);
+    ASSERT_FALSE(image);
+    if (c.wholeText) {
+      EXPECT_EQ(image.error().text(), c.cause);
+    } else {
+      EXPECT_TRUE(image.error().text().starts_with(c.cause)) << image.error().text();
+    }
+  }
+}
+
+// Extraneous bytes between segments (which libjpeg passes over with a warning)
+// and fill bytes before a marker leave the image as it is.
+TEST(JpegDecoderTest, ToleratesExtraneousAndFillBytesBetweenSegments) {
+  const Bytes gray = readFixture("gray.jpg");
+  auto expected = decode(gray);
+  ASSERT_TRUE(expected);
+  const size_t sos = findMarker(gray, 0xDA);
+  for (const Bytes& inserted : {Bytes{0x12, 0x34, 0x00}, Bytes{0xFF, 0xFF, 0xFF}}) {
+    Bytes content = gray;
+    content.insert(content.begin() + static_cast<std::ptrdiff_t>(sos), inserted.begin(),
+                   inserted.end());
+    auto image = decode(content);
+    ASSERT_TRUE(image) << image.error().text();
+    EXPECT_EQ(image->pixels, expected->pixels);
+  }
+}
+
+// Short scan data is found while the rows are read, not by openJpeg, and a
+// failed source keeps failing.
+TEST(JpegDecoderTest, ReportsShortScanDataFromTheRowReads) {
+  const Bytes gray = readFixture("gray.jpg");
+  const Bytes content = prefix(gray, gray.size() - 10);
+  auto source = openJpeg(content);
+  ASSERT_TRUE(source) << source.error().text();
+  Bytes row(33);
+  Status status;
+  int64_t y = 0;
+  for (; y < 17 && status; ++y) status = (*source)->readRow(row.data());
+  ASSERT_FALSE(status);
+  EXPECT_TRUE(status.error().text().starts_with("invalid JPEG format: ")) << status.error().text();
+  EXPECT_GT(y, 1);
+  EXPECT_EQ((*source)->readRow(row.data()).error().text(), status.error().text());
+}
+
+// What follows the scan data is read with the last row, so a failure there
+// is reported by that read: here a second scan in a single-scan file.
+TEST(JpegDecoderTest, ReportsWhatFollowsTheScanDataWithTheLastRow) {
+  const Bytes gray = readFixture("gray.jpg");
+  const size_t sos = findMarker(gray, 0xDA);
+  const size_t sosLength = 2 + (gray[sos + 2] << 8 | gray[sos + 3]);
+  Bytes content = prefix(gray, gray.size() - 2);
+  content.insert(content.end(), gray.begin() + sos, gray.begin() + sos + sosLength);
+  content.insert(content.end(), {0x00, 0xFF, 0xD9});
+  auto source = openJpeg(content);
+  ASSERT_TRUE(source) << source.error().text();
+  Bytes row(33);
+  for (int y = 0; y < 16; ++y) ASSERT_TRUE((*source)->readRow(row.data())) << y;
+  Status last = (*source)->readRow(row.data());
+  ASSERT_FALSE(last);
+  EXPECT_EQ(last.error().text(), "invalid JPEG format: Didn't expect more than one scan");
+}
+
+TEST(JpegDecoderTest, RefusesToReadPastTheLastRow) {
+  const Bytes gray = readFixture("gray.jpg");
+  auto source = openJpeg(gray);
+  ASSERT_TRUE(source);
+  Bytes row(33);
+  for (int y = 0; y < 17; ++y) ASSERT_TRUE((*source)->readRow(row.data()));
+  EXPECT_FALSE((*source)->readRow(row.data()));
+}
+
+// Every prefix of a file either fails with one of the decoder's causes or, when
+// it keeps all the scan data (and lacks at most the EOI marker), decodes to the
+// whole file's pixels.
+TEST(JpegDecoderTest, DecodesOrRefusesEveryPrefix) {
+  for (const char* file : {"gray.jpg", "restart.jpg", "progressive.jpg", "exif_orient6.jpg"}) {
+    SCOPED_TRACE(file);
+    const Bytes whole = readFixture(file);
+    auto expected = decode(whole);
+    ASSERT_TRUE(expected);
+    const size_t eoi = whole.size() - 2;
+    for (size_t length = 0; length < whole.size(); ++length) {
+      auto image = decode(prefix(whole, length));
+      if (image) {
+        ASSERT_GE(length, eoi) << "decoded a prefix of " << length << " bytes";
+        ASSERT_EQ(image->pixels, expected->pixels);
+        continue;
+      }
+      ASSERT_LT(length, eoi) << "refused a prefix that keeps all the scan data";
+      const std::string& text = image.error().text();
+      ASSERT_TRUE(text == "unexpected EOF" || text.starts_with("invalid JPEG format: ") ||
+                  text.starts_with("unsupported JPEG feature: "))
+          << length << ": " << text;
+    }
+  }
+}
+
+// Whatever single byte is damaged, the decoder returns an image or one of its
+// causes; under the sanitizers this also shows that it reads nothing out of bounds.
+TEST(JpegDecoderTest, SurvivesEveryDamagedByte) {
+  for (const char* file : {"gray.jpg", "progressive.jpg", "exif_orient6.jpg"}) {
+    SCOPED_TRACE(file);
+    const Bytes whole = readFixture(file);
+    for (size_t i = 0; i < whole.size(); ++i) {
+      for (uint8_t damage : {uint8_t{0xFF}, static_cast<uint8_t>(whole[i] ^ 0x55)}) {
+        Bytes content = whole;
+        content[i] = damage;
+        auto image = decode(content);
+        if (image) continue;
+        const std::string& text = image.error().text();
+        ASSERT_TRUE(text == "unexpected EOF" || text.starts_with("invalid JPEG format: ") ||
+                    text.starts_with("unsupported JPEG feature: ") ||
+                    text.starts_with("image: too large to decode: "))
+            << i << ": " << text;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace imgb64::convert
