@@ -24,7 +24,9 @@ void runPerImage(const std::vector<platform::DirEntry>& entries, const Config& c
     system.writeOut("  ✓ Generado: " + platform::lastElement(outputPath) + "\n");
     ++processed;
   }
-  system.writeOut("\n" + std::to_string(processed) + " imágenes procesadas correctamente\n");
+  std::string summary = "\n";
+  summary.append(std::to_string(processed)).append(" imágenes procesadas correctamente\n");
+  system.writeOut(summary);
 }
 
 }  // namespace imgb64::app

@@ -43,12 +43,12 @@ struct CliCase {
   const char* name;
   std::vector<std::string> setUp;
   std::vector<std::string> args;
-  int status;
-  std::string out;
-  std::string err;
+  int status = 0;
+  std::string out = {};
+  std::string err = {};
   // Files expected afterwards: exact content, or a prefix when it starts with "^".
-  std::map<std::string, std::string> files;
-  std::vector<std::string> absent;
+  std::map<std::string, std::string> files = {};
+  std::vector<std::string> absent = {};
 };
 
 const std::string kCount0 = "\n0 imágenes procesadas correctamente\n";

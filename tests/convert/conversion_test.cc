@@ -1,0 +1,193 @@
+// The whole conversion of one image's content, from bytes to Base64 text.
+#include "convert/conversion.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "convert/image.h"
+#include "convert/jpeg_encoder.h"
+#include "convert/png_encoder.h"
+#include "support/cli_runner.h"
+
+namespace imgb64::convert {
+namespace {
+
+std::vector<uint8_t> decodeBase64(const std::string& text) {
+  const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::vector<uint8_t> out;
+  uint32_t bits = 0;
+  int count = 0;
+  for (char c : text) {
+    if (c == '=') break;
+    bits = (bits << 6) | static_cast<uint32_t>(alphabet.find(c));
+    count += 6;
+    if (count >= 8) {
+      count -= 8;
+      out.push_back(static_cast<uint8_t>(bits >> count));
+    }
+  }
+  return out;
+}
+
+uint32_t bigEndian32(const std::vector<uint8_t>& b, size_t at) {
+  return (uint32_t{b[at]} << 24) | (uint32_t{b[at + 1]} << 16) | (uint32_t{b[at + 2]} << 8) | b[at + 3];
+}
+
+// What an encoded stream is: its format, size and, for JPEG, the number of
+// components; for PNG, the colour type and bit depth of its header.
+struct Encoded {
+  std::string format;
+  int64_t width = 0, height = 0;
+  int components = 0;
+  int colourType = -1, bitDepth = 0;
+  bool operator==(const Encoded&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Encoded& e) {
+  return os << e.format << " " << e.width << "x" << e.height << " components " << e.components
+            << " type " << e.colourType << " depth " << e.bitDepth;
+}
+
+Encoded describe(const std::vector<uint8_t>& b) {
+  Encoded e;
+  if (b.size() > 26 && b[0] == 0x89) {
+    e.format = "png";
+    e.width = bigEndian32(b, 16);
+    e.height = bigEndian32(b, 20);
+    e.bitDepth = b[24];
+    e.colourType = b[25];
+    return e;
+  }
+  e.format = "jpeg";
+  for (size_t i = 2; i + 9 < b.size(); ++i) {
+    if (b[i] == 0xFF && b[i + 1] == 0xC0) {
+      e.height = (b[i + 5] << 8) | b[i + 6];
+      e.width = (b[i + 7] << 8) | b[i + 8];
+      e.components = b[i + 9];
+      break;
+    }
+  }
+  return e;
+}
+
+Image patterned(int64_t width, int64_t height, Layout layout) {
+  Image image = makeImage(width, height, layout);
+  for (size_t i = 0; i < image.pixels.size(); ++i) image.pixels[i] = static_cast<uint8_t>(i * 7 + i / 5);
+  if (layout == Layout::kRgba8) {
+    for (size_t i = 3; i < image.pixels.size(); i += 4) image.pixels[i] = 255;
+  }
+  return image;
+}
+
+std::vector<uint8_t> jpegOf(int64_t width, int64_t height, Layout layout) {
+  return encodeJpeg(patterned(width, height, layout), 90).value();
+}
+
+std::vector<uint8_t> pngOf(const Image& image) { return encodePng(image).value(); }
+
+std::vector<uint8_t> fixtureBytes(const std::string& name) {
+  const std::string text = imgb64::testing::fixture(name);
+  return {text.begin(), text.end()};
+}
+
+Result<Encoded> convert(const std::vector<uint8_t>& content, int64_t width, int64_t height) {
+  Result<std::string> base64 = convertToBase64(content, {width, height, 80});
+  if (!base64) return base64.error();
+  return describe(decodeBase64(*base64));
+}
+
+struct SizeCase {
+  const char* name;
+  std::vector<uint8_t> content;
+  int64_t width, height;
+  Encoded expected;
+};
+
+TEST(Conversion, FitsEncodesAndKeepsTheFormat) {
+  Image palette16 = patterned(600, 400, Layout::kPaletted);
+  palette16.palette.resize(16);
+  for (uint8_t& index : palette16.pixels) index %= 16;
+  Image palette16Large = patterned(1600, 800, Layout::kPaletted);
+  palette16Large.palette = palette16.palette;
+  for (uint8_t& index : palette16Large.pixels) index %= 16;
+
+  const SizeCase cases[] = {
+      {"photo", jpegOf(1600, 1200, Layout::kRgba8), 800, 0, {"jpeg", 800, 600, 3}},
+      {"portrait", jpegOf(300, 400, Layout::kRgba8), 0, 200, {"jpeg", 150, 200, 3}},
+      {"small photo kept", jpegOf(640, 480, Layout::kRgba8), 800, 0, {"jpeg", 640, 480, 3}},
+      {"one row less", jpegOf(800, 29, Layout::kRgba8), 800, 0, {"jpeg", 800, 28, 3}},
+      {"rounded product", jpegOf(1000, 1005, Layout::kRgba8), 800, 0, {"jpeg", 800, 803, 3}},
+      {"negative width", jpegOf(400, 300, Layout::kRgba8), -5, 0, {"jpeg", 5, 3, 3}},
+      {"grey kept", jpegOf(500, 500, Layout::kGray8), 800, 0, {"jpeg", 500, 500, 1}},
+      {"grey resized", jpegOf(1600, 1200, Layout::kGray8), 800, 0, {"jpeg", 800, 600, 3}},
+      {"palette kept", pngOf(palette16), 800, 0, {"png", 600, 400, 0, 3, 4}},
+      {"palette resized", pngOf(palette16Large), 800, 0, {"png", 800, 400, 0, 2, 8}},
+      {"16-bit kept", pngOf(patterned(30, 20, Layout::kGray16)), 800, 0, {"png", 30, 20, 0, 0, 16}},
+      {"16-bit resized", pngOf(patterned(30, 20, Layout::kGray16)), 15, 0, {"png", 15, 10, 0, 2, 8}},
+      {"stored sideways", fixtureBytes("jpeg/exif_orient6.jpg"), 800, 0, {"jpeg", 17, 33, 3}},
+      {"stored sideways, resized", fixtureBytes("jpeg/exif_orient6.jpg"), 0, 11, {"jpeg", 5, 11, 3}},
+      {"upside down", fixtureBytes("jpeg/exif_orient3.jpg"), 800, 0, {"jpeg", 33, 17, 3}},
+  };
+  for (const SizeCase& c : cases) {
+    const Result<Encoded> encoded = convert(c.content, c.width, c.height);
+    ASSERT_TRUE(encoded.ok()) << c.name << ": " << encoded.error().text();
+    EXPECT_EQ(*encoded, c.expected) << c.name;
+  }
+}
+
+TEST(Conversion, DefaultPhotoStartsWithTheQuantisationTables) {
+  Result<std::string> base64 = convertToBase64(jpegOf(1600, 1200, Layout::kYCbCr), {800, 0, 80});
+  ASSERT_TRUE(base64.ok());
+  EXPECT_TRUE(base64->starts_with("/9j/2w")) << base64->substr(0, 12);
+}
+
+struct FailureCase {
+  const char* name;
+  std::vector<uint8_t> content;
+  int64_t width, height;
+  std::string error;
+};
+
+TEST(Conversion, ReportsEachFailureWithItsContext) {
+  const FailureCase cases[] = {
+      {"empty", {}, 800, 0, "error al decodificar imagen: image: unknown format"},
+      {"text", {'h', 'o', 'l', 'a'}, 800, 0, "error al decodificar imagen: image: unknown format"},
+      {"jpeg signature only", {0xFF, 0xD8}, 800, 0, "error al decodificar imagen: unexpected EOF"},
+      {"png signature only", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}, 800, 0,
+       "error al decodificar imagen: unexpected EOF"},
+      {"png to nothing", pngOf(patterned(30, 20, Layout::kGray8)), 0, -5,
+       "error al codificar imagen: png: invalid format: invalid image size: 0x0"},
+      {"png to no rows", pngOf(patterned(10000, 5, Layout::kGray8)), 800, 0,
+       "error al codificar imagen: png: invalid format: invalid image size: 800x0"},
+      {"jpeg to nothing", jpegOf(40, 30, Layout::kRgba8), 0, -5,
+       "error al codificar imagen: jpeg: invalid image size: 0x0"},
+      {"jpeg too wide", jpegOf(70, 1, Layout::kRgba8), -70000, 0,
+       "error al codificar imagen: jpeg: image is too large to encode"},
+      {"canvas over the budget", jpegOf(40, 30, Layout::kRgba8), -20000, 0,
+       "error al codificar imagen: image: canvas too large: 20000x15000 pixels, more than "
+       "268402689"},
+      {"target out of range", jpegOf(4, 3000, Layout::kRgba8), INT64_MAX, 0,
+       "error al codificar imagen: image: target size out of range"},
+  };
+  for (const FailureCase& c : cases) {
+    const Result<std::string> base64 = convertToBase64(c.content, {c.width, c.height, 80});
+    ASSERT_FALSE(base64.ok()) << c.name;
+    EXPECT_EQ(base64.error().text(), c.error) << c.name;
+  }
+}
+
+TEST(Conversion, ADamagedImageIsReportedBeforeAnEncodingFailure) {
+  std::vector<uint8_t> corrupt = jpegOf(400, 300, Layout::kRgba8);
+  corrupt.resize(corrupt.size() / 2);
+  for (const int64_t width : {int64_t{800}, int64_t{-20000}, int64_t{0}}) {
+    const Result<std::string> base64 = convertToBase64(corrupt, {width, width == 0 ? -5 : 0, 80});
+    ASSERT_FALSE(base64.ok());
+    EXPECT_TRUE(base64.error().text().starts_with("error al decodificar imagen: invalid JPEG format: "))
+        << base64.error().text();
+  }
+}
+
+}  // namespace
+}  // namespace imgb64::convert
