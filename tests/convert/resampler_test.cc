@@ -232,17 +232,18 @@ struct SizeCase {
 };
 
 constexpr SizeCase kSizes[] = {
-    {37, 23, 5, 4},    // shrink both ways
-    {100, 7, 13, 7},   // shrink across, same height
-    {64, 48, 7, 5},    // strong shrink
-    {5, 3, 17, 11},    // enlarge both ways
-    {40, 9, 40, 3},    // shrink down only
-    {9, 40, 3, 40},    // shrink across only
-    {10, 4, 3, 9},     // shrink across, enlarge down
-    {4, 4, 12, 12},    // tripled: some destinations sit exactly on a source pixel
-    {1, 1, 3, 2},      // a single pixel
-    {1, 50, 1, 7},     // a single column
-    {12, 10, 12, 10},  // the same size
+    {37, 23, 5, 4},     // shrink both ways
+    {100, 7, 13, 7},    // shrink across, same height
+    {64, 48, 7, 5},     // strong shrink
+    {150, 97, 41, 61},  // uneven shrink
+    {5, 3, 17, 11},     // enlarge both ways
+    {40, 9, 40, 3},     // shrink down only
+    {9, 40, 3, 40},     // shrink across only
+    {10, 4, 3, 9},      // shrink across, enlarge down
+    {4, 4, 12, 12},     // tripled: some destinations sit exactly on a source pixel
+    {1, 1, 3, 2},       // a single pixel
+    {1, 50, 1, 7},      // a single column
+    {12, 10, 12, 10},   // the same size
 };
 
 constexpr Layout kLayouts[] = {Layout::kGray8,    Layout::kGray16,     Layout::kYCbCr,
