@@ -1,0 +1,68 @@
+#include "convert/resample_weights.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace imgb64::convert {
+namespace {
+
+constexpr double kSupport = 2.0;
+
+// Appends the taps of one destination index centred on `centre` and divides
+// them by their sum.
+void appendTaps(double centre, double halfWidth, double argumentScale, int64_t sourceSize,
+                AxisWeights& weights) {
+  const int64_t first = std::max<int64_t>(0, static_cast<int64_t>(std::floor(centre - halfWidth)));
+  const int64_t end =
+      std::min<int64_t>(sourceSize, static_cast<int64_t>(std::ceil(centre + halfWidth)));
+  const size_t begin = weights.weight.size();
+  double sum = 0.0;
+  for (int64_t i = first; i < end; ++i) {
+    const double w = catmullRom(std::abs(static_cast<double>(i) - centre) / argumentScale);
+    if (w == 0.0) continue;
+    weights.source.push_back(i);
+    weights.weight.push_back(w);
+    sum += w;
+  }
+  for (size_t k = begin; k < weights.weight.size(); ++k) weights.weight[k] /= sum;
+}
+
+}  // namespace
+
+double catmullRom(double t) {
+  if (t < 1.0) return 1.5 * t * t * t - 2.5 * t * t + 1.0;
+  if (t < 2.0) return -0.5 * t * t * t + 2.5 * t * t - 4.0 * t + 2.0;
+  return 0.0;
+}
+
+AxisWeights computeAxisWeights(int64_t sourceSize, int64_t destinationSize) {
+  const double scale = static_cast<double>(sourceSize) / static_cast<double>(destinationSize);
+  const double argumentScale = scale > 1.0 ? scale : 1.0;
+  const double halfWidth = kSupport * argumentScale;
+
+  AxisWeights weights;
+  weights.tapBegin.reserve(static_cast<size_t>(destinationSize) + 1);
+  weights.tapBegin.push_back(0);
+  for (int64_t x = 0; x < destinationSize; ++x) {
+    const double centre = (static_cast<double>(x) + 0.5) * scale - 0.5;
+    appendTaps(centre, halfWidth, argumentScale, sourceSize, weights);
+    weights.tapBegin.push_back(weights.weight.size());
+  }
+  return weights;
+}
+
+size_t sourceWindow(const AxisWeights& weights) {
+  // Dropping zero taps can move a destination's first or last tap back, so the
+  // newest source index at hand is the largest last tap seen so far.
+  int64_t newest = -1;
+  size_t window = 1;
+  for (size_t i = 0; i < weights.destinationSize(); ++i) {
+    if (weights.tapCount(i) == 0) continue;
+    newest = std::max(newest, weights.source[weights.tapBegin[i + 1] - 1]);
+    const int64_t oldest = weights.source[weights.tapBegin[i]];
+    window = std::max(window, static_cast<size_t>(newest - oldest + 1));
+  }
+  return window;
+}
+
+}  // namespace imgb64::convert

@@ -1,0 +1,35 @@
+// The Catmull-Rom filter weights of one axis: for every destination index, the
+// source indices that contribute to it and their normalised weights.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace imgb64::convert {
+
+// The cubic convolution kernel of Keys with a = -0.5, support 2, at distance t >= 0.
+double catmullRom(double t);
+
+// The taps of destination index i are tapBegin[i] .. tapBegin[i + 1] - 1, in
+// increasing source order. Taps of weight 0 are left out; the weights of each
+// destination index add up to 1.
+struct AxisWeights {
+  std::vector<size_t> tapBegin;  // destination size + 1 entries
+  std::vector<int64_t> source;   // source index of each tap
+  std::vector<double> weight;    // normalised weight of each tap
+
+  size_t destinationSize() const { return tapBegin.size() - 1; }
+  size_t tapCount(size_t i) const { return tapBegin[i + 1] - tapBegin[i]; }
+};
+
+// Maps a source of sourceSize pixels onto destinationSize pixels (both > 0),
+// widening the kernel by the reduction factor when shrinking.
+AxisWeights computeAxisWeights(int64_t sourceSize, int64_t destinationSize);
+
+// When destination indices are produced in order, each as soon as the source
+// indices that it needs have arrived, this many of the most recent source
+// indices must be kept at hand.
+size_t sourceWindow(const AxisWeights& weights);
+
+}  // namespace imgb64::convert

@@ -1,0 +1,143 @@
+#include "convert/pixel_reader.h"
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace imgb64::convert {
+namespace {
+
+TEST(PixelReaderTest, ConvertsYCbCrByTheJfifEquations) {
+  struct Case {
+    uint8_t y, cb, cr;
+    Rgba16 rgba;
+  };
+  constexpr Case kCases[] = {
+      {128, 128, 128, {32896, 32896, 32896, 65535}},  // mid grey: 128 * 257
+      {255, 128, 128, {65535, 65535, 65535, 65535}},
+      {76, 85, 255, {65113, 102, 26, 65535}},      // nearly pure red
+      {0, 128, 255, {45581, 0, 0, 65535}},         // green clamped at 0
+      {255, 0, 255, {65535, 53594, 7470, 65535}},  // red clamped at full
+      {200, 30, 90, {37762, 65535, 6944, 65535}},  // green clamped at full
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << int{c.y} << ", " << int{c.cb} << ", " << int{c.cr});
+    EXPECT_EQ(ycbcrToRgba16(c.y, c.cb, c.cr), c.rgba);
+  }
+}
+
+TEST(PixelReaderTest, ConvertsInkAmountsToRgb) {
+  struct Case {
+    uint8_t c, m, y, k;
+    Rgba16 rgba;
+  };
+  constexpr Case kCases[] = {
+      {0, 0, 0, 0, {65535, 65535, 65535, 65535}},
+      {255, 0, 0, 0, {0, 65535, 65535, 65535}},
+      {0, 0, 0, 255, {0, 0, 0, 65535}},
+      {128, 64, 0, 32, {28543, 42927, 57311, 65535}},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(cmykToRgba16(c.c, c.m, c.y, c.k), c.rgba);
+  }
+}
+
+TEST(PixelReaderTest, PremultipliesWithIntegerDivision) {
+  EXPECT_EQ(premultiply16(65535, 32896, 0, 32896), (Rgba16{32896, 16512, 0, 32896}));
+  EXPECT_EQ(premultiply16(0x1234, 0xffff, 0x8000, 0x4000), (Rgba16{1165, 16384, 8192, 16384}));
+  EXPECT_EQ(premultiply16(65535, 65535, 65535, 0), (Rgba16{0, 0, 0, 0}));
+}
+
+std::vector<uint8_t> bytesOf16(std::initializer_list<uint16_t> values) {
+  std::vector<uint8_t> bytes(values.size() * 2);
+  std::memcpy(bytes.data(), std::data(values), bytes.size());
+  return bytes;
+}
+
+struct RowCase {
+  const char* name;
+  Layout layout;
+  std::vector<uint8_t> row;  // two stored pixels
+  Rgba16 first, second;
+  bool opaque;
+};
+
+std::vector<RowCase> rowCases() {
+  return {
+      {"gray8", Layout::kGray8, {0, 200}, {0, 0, 0, 65535}, {51400, 51400, 51400, 65535}, true},
+      {"gray16",
+       Layout::kGray16,
+       bytesOf16({0x1234, 0xffff}),
+       {0x1234, 0x1234, 0x1234, 65535},
+       {65535, 65535, 65535, 65535},
+       true},
+      {"ycbcr",
+       Layout::kYCbCr,
+       {128, 128, 128, 76, 85, 255},
+       {32896, 32896, 32896, 65535},
+       {65113, 102, 26, 65535},
+       true},
+      {"cmyk",
+       Layout::kCmyk,
+       {0, 0, 0, 0, 128, 64, 0, 32},
+       {65535, 65535, 65535, 65535},
+       {28543, 42927, 57311, 65535},
+       true},
+      {"rgba8 opaque",
+       Layout::kRgba8,
+       {1, 2, 3, 255, 255, 0, 128, 255},
+       {257, 514, 771, 65535},
+       {65535, 0, 32896, 65535},
+       true},
+      {"rgba8 translucent",
+       Layout::kRgba8,
+       {255, 128, 0, 128, 9, 9, 9, 0},
+       {32896, 16512, 0, 32896},
+       {0, 0, 0, 0},
+       false},
+      {"rgba16",
+       Layout::kRgba16,
+       bytesOf16({0x1234, 0xffff, 0x8000, 0x4000, 7, 8, 9, 65535}),
+       {1165, 16384, 8192, 16384},
+       {7, 8, 9, 65535},
+       false},
+      {"premultiplied",
+       Layout::kPremulRgba8,
+       {10, 20, 30, 40, 1, 2, 3, 255},
+       {2570, 5140, 7710, 10280},
+       {257, 514, 771, 65535},
+       false},
+  };
+}
+
+TEST(PixelReaderTest, ReadsEveryLayoutAsPremultiplied16Bit) {
+  for (const RowCase& c : rowCases()) {
+    SCOPED_TRACE(c.name);
+    const PixelReader reader(c.layout, {});
+    Rgba16 out[2];
+    EXPECT_EQ(reader.readRow(c.row.data(), 2, out), c.opaque);
+    EXPECT_EQ(out[0], c.first);
+    EXPECT_EQ(out[1], c.second);
+  }
+}
+
+TEST(PixelReaderTest, ReadsPaletteEntriesPremultiplied) {
+  const std::vector<PaletteEntry> palette = {{255, 0, 0, 255}, {255, 255, 255, 128}};
+  const PixelReader reader(Layout::kPaletted, palette);
+
+  const uint8_t opaqueRow[] = {0, 0};
+  Rgba16 out[2];
+  EXPECT_TRUE(reader.readRow(opaqueRow, 2, out));
+  EXPECT_EQ(out[0], (Rgba16{65535, 0, 0, 65535}));
+
+  // An index beyond the palette reads as transparent black.
+  const uint8_t mixedRow[] = {1, 7};
+  EXPECT_FALSE(reader.readRow(mixedRow, 2, out));
+  EXPECT_EQ(out[0], (Rgba16{32896, 32896, 32896, 32896}));
+  EXPECT_EQ(out[1], (Rgba16{0, 0, 0, 0}));
+}
+
+}  // namespace
+}  // namespace imgb64::convert
