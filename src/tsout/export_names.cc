@@ -7,13 +7,14 @@ namespace imgb64::tsout {
 namespace {
 
 // Reserved words of JavaScript, the words reserved in strict mode, and the
-// names that strict code or the TypeScript compiler refuse as a binding.
+// names that strict code refuses as a binding (checked against the TypeScript
+// compiler: no other word is refused as an exported constant).
 constexpr std::string_view kReserved[] = {
     "arguments", "await", "break", "case", "catch", "class", "const", "continue", "debugger",
     "default", "delete", "do", "else", "enum", "eval", "export", "extends", "false", "finally",
-    "for", "function", "globalThis", "if", "implements", "import", "in", "instanceof", "interface",
+    "for", "function", "if", "implements", "import", "in", "instanceof", "interface",
     "let", "new", "null", "package", "private", "protected", "public", "return", "static", "super",
-    "switch", "this", "throw", "true", "try", "typeof", "undefined", "var", "void", "while", "with",
+    "switch", "this", "throw", "true", "try", "typeof", "var", "void", "while", "with",
     "yield",
 };
 
