@@ -4,7 +4,8 @@
 #include <string>
 
 #include "app/image_conversion.h"
-#include "app/image_selection.h"
+#include "app/ordered_work.h"
+#include "app/selected_images.h"
 #include "platform/paths.h"
 #include "tsout/collected_module.h"
 #include "tsout/var_name.h"
@@ -12,25 +13,27 @@
 namespace imgb64::app {
 
 int runCollected(const std::vector<platform::DirEntry>& entries, const Config& cfg,
-                 platform::System& system) {
+                 platform::System& system, size_t workers) {
   const std::string outputPath =
       platform::joinPath(cfg.dir, platform::lastElement(cfg.dir) + ".b64.ts");
   tsout::CollectedModule module(cfg.tsgroup ? tsout::CollectedKind::kExports
                                             : tsout::CollectedKind::kRecord);
+  const std::vector<SelectedImage> images = selectImages(entries, cfg);
   int64_t processed = 0;
-  for (const platform::DirEntry& entry : entries) {
-    if (!isImageEntry(entry)) continue;
-    const std::string inputPath = platform::joinPath(cfg.dir, entry.name);
-    system.writeOut("Procesando: " + entry.name + "\n");
-    Result<std::string> base64 = imageToBase64(inputPath, cfg, system);
+  const auto convert = [&](size_t i) { return imageToBase64(images[i].inputPath, cfg, system); };
+  const auto add = [&](size_t i, Result<std::string>&& base64) {
+    system.writeOut("Procesando: " + images[i].name + "\n");
     if (!base64) {
       system.writeOut("  Error: " + base64.error().text() + "\n");
-      continue;
+      return;
     }
-    const std::string name = module.add(tsout::generateVarName(entry.name), *base64);
+    const std::string name = module.add(tsout::generateVarName(images[i].name), *base64);
     system.writeOut("  ✓ Añadido: " + name + "\n");
     ++processed;
-  }
+  };
+  runOrdered<Result<std::string>>(images.size(), workers, workers * kPendingPerWorker, convert,
+                                  add);
+
   if (processed == 0) {
     system.writeOut("No se encontraron imágenes para procesar\n");
     return 0;

@@ -3,6 +3,7 @@
 // once at the end.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "app/config.h"
@@ -10,8 +11,10 @@
 
 namespace imgb64::app {
 
-// Returns the exit status: 0, or 1 when the module cannot be written.
+// Converts on up to `workers` threads; messages and the module's bytes are
+// those of a one-by-one run. Returns the exit status: 0, or 1 when the module
+// cannot be written.
 int runCollected(const std::vector<platform::DirEntry>& entries, const Config& cfg,
-                 platform::System& system);
+                 platform::System& system, size_t workers);
 
 }  // namespace imgb64::app

@@ -1,7 +1,8 @@
-// One image's conversion as the run performs it: open the file read-only,
+// One image's conversion as the runs perform it: open the file read-only,
 // convert its content, and (per-image road) write the output file.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "app/config.h"
@@ -9,16 +10,26 @@
 
 namespace imgb64::app {
 
-// The Base64 text of the converted image. Failures read "error al abrir archivo:
-// ...", "error al decodificar imagen: ..." or "error al codificar imagen: ...".
-// The input file is closed before returning.
+// A converted image whose input file is still open: it closes when the value
+// is destroyed, which the per-image road does only after writing the output.
+struct ConvertedImage {
+  std::unique_ptr<platform::InputFile> input;
+  std::string base64;
+};
+
+// Opens, reads and converts. Failures read "error al abrir archivo: ...",
+// "error al decodificar imagen: ..." or "error al codificar imagen: ...".
+Result<ConvertedImage> convertImageFile(const std::string& inputPath, const Config& cfg,
+                                        platform::System& system);
+
+// Writes the output file of a converted image: the bare Base64 text, or the
+// per-image module with -ts. A failure reads "error al guardar archivo: ...".
+Status writeImageOutput(const ConvertedImage& image, const std::string& inputPath,
+                        const std::string& outputPath, const Config& cfg,
+                        platform::System& system);
+
+// The Base64 text of the converted image; the input file is closed on return.
 Result<std::string> imageToBase64(const std::string& inputPath, const Config& cfg,
                                   platform::System& system);
-
-// Converts the image and writes its output file (the bare Base64 text, or the
-// per-image module with -ts). The input file stays open until the output file
-// has been written. A failed write reads "error al guardar archivo: ...".
-Status processImage(const std::string& inputPath, const std::string& outputPath,
-                    const Config& cfg, platform::System& system);
 
 }  // namespace imgb64::app

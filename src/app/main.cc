@@ -9,5 +9,5 @@ int main(int argc, char** argv) {
   // A launcher may start the program without even an invocation name.
   if (args.empty()) args.emplace_back("imgb64");
   std::unique_ptr<imgb64::platform::System> system = imgb64::platform::makeNativeSystem();
-  return imgb64::app::runTool(args, *system);
+  return imgb64::app::runTool(args, *system, imgb64::platform::processorCount());
 }

@@ -5,25 +5,32 @@
 
 #include "app/image_conversion.h"
 #include "app/image_selection.h"
+#include "app/ordered_work.h"
+#include "app/selected_images.h"
 #include "platform/paths.h"
 
 namespace imgb64::app {
 
 void runPerImage(const std::vector<platform::DirEntry>& entries, const Config& cfg,
-                 platform::System& system) {
+                 platform::System& system, size_t workers) {
+  const std::vector<SelectedImage> images = selectImages(entries, cfg);
   int64_t processed = 0;
-  for (const platform::DirEntry& entry : entries) {
-    if (!isImageEntry(entry)) continue;
-    const std::string inputPath = platform::joinPath(cfg.dir, entry.name);
-    const std::string outputPath = outputPathFor(inputPath, entry.name, cfg.typescript);
-    system.writeOut("Procesando: " + entry.name + "\n");
-    if (Status status = processImage(inputPath, outputPath, cfg, system); !status) {
+  const auto convert = [&](size_t i) { return convertImageFile(images[i].inputPath, cfg, system); };
+  const auto finish = [&](size_t i, Result<ConvertedImage>&& converted) {
+    const SelectedImage& image = images[i];
+    const std::string outputPath = outputPathFor(image.inputPath, image.name, cfg.typescript);
+    system.writeOut("Procesando: " + image.name + "\n");
+    Status status = converted ? writeImageOutput(*converted, image.inputPath, outputPath, cfg, system)
+                              : Status(converted.error());
+    if (!status) {
       system.writeOut("  Error: " + status.error().text() + "\n");
-      continue;
+      return;
     }
     system.writeOut("  ✓ Generado: " + platform::lastElement(outputPath) + "\n");
     ++processed;
-  }
+  };
+  runOrdered<Result<ConvertedImage>>(images.size(), workers, workers * kPendingPerWorker, convert,
+                                     finish);
   std::string summary = "\n";
   summary.append(std::to_string(processed)).append(" imágenes procesadas correctamente\n");
   system.writeOut(summary);

@@ -3,6 +3,7 @@
 // closing count.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "app/config.h"
@@ -10,7 +11,9 @@
 
 namespace imgb64::app {
 
+// Converts on up to `workers` threads; messages and writes follow the listing
+// order exactly as in a one-by-one run.
 void runPerImage(const std::vector<platform::DirEntry>& entries, const Config& cfg,
-                 platform::System& system);
+                 platform::System& system, size_t workers);
 
 }  // namespace imgb64::app

@@ -21,7 +21,7 @@ int refuse(const Refusal& refusal, platform::System& system) {
 
 }  // namespace
 
-int runTool(std::span<const std::string> args, platform::System& system) {
+int runTool(std::span<const std::string> args, platform::System& system, size_t workers) {
   std::variant<Config, Refusal> parsed = parseFlags(args);
   if (const Refusal* refusal = std::get_if<Refusal>(&parsed)) return refuse(*refusal, system);
   const Config cfg = std::get<Config>(parsed);
@@ -32,8 +32,8 @@ int runTool(std::span<const std::string> args, platform::System& system) {
     system.writeOut("Error al leer el directorio: " + entries.error().text() + "\n");
     return 1;
   }
-  if (cfg.tsgroup || cfg.tsgrouparray) return runCollected(*entries, cfg, system);
-  runPerImage(*entries, cfg, system);
+  if (cfg.tsgroup || cfg.tsgrouparray) return runCollected(*entries, cfg, system, workers);
+  runPerImage(*entries, cfg, system, workers);
   return 0;
 }
 

@@ -1,5 +1,6 @@
 // The POSIX implementation of the console and the file system.
 #include <dirent.h>
+#include <sched.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -125,6 +126,15 @@ class PosixSystem : public System {
 };
 
 }  // namespace
+
+size_t processorCount() {
+  // The affinity mask, unlike the count of installed processors, honours
+  // limits such as taskset.
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof(set), &set) != 0) return 1;
+  return std::max(1, CPU_COUNT(&set));
+}
 
 std::unique_ptr<System> makeNativeSystem() { return std::make_unique<PosixSystem>(); }
 

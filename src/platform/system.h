@@ -58,6 +58,9 @@ class System {
   virtual Status writeFileAtomic(const std::string& path, std::string_view content) = 0;
 };
 
+// How many processors this process may run on (at least 1).
+size_t processorCount();
+
 // The implementation for the platform the tool was built for.
 std::unique_ptr<System> makeNativeSystem();
 

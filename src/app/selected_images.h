@@ -1,0 +1,26 @@
+// The images of a listing that a run converts, with their input paths.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/config.h"
+#include "platform/system.h"
+
+namespace imgb64::app {
+
+struct SelectedImage {
+  std::string name;
+  std::string inputPath;
+};
+
+// The entries that the selection rule admits, in listing order.
+std::vector<SelectedImage> selectImages(const std::vector<platform::DirEntry>& entries,
+                                        const Config& cfg);
+
+// How many conversions may be under way or waiting to be taken, beyond the
+// workers themselves: keeps every core busy while the results are written in
+// order, and bounds the images held in memory.
+inline constexpr size_t kPendingPerWorker = 2;
+
+}  // namespace imgb64::app
