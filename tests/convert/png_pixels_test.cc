@@ -1,0 +1,130 @@
+#include "convert/png_pixels.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace imgb64::convert {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Image oneRow(Layout layout, const Bytes& pixels, size_t paletteSize = 0) {
+  Image image = makeImage(static_cast<int64_t>(pixels.size() / bytesPerPixel(layout)), 1, layout);
+  image.pixels = pixels;
+  image.palette.resize(paletteSize);
+  return image;
+}
+
+// 16-bit samples as the raster holds them: native byte order.
+Bytes native16(std::initializer_list<uint16_t> samples) {
+  Bytes bytes(samples.size() * 2);
+  std::memcpy(bytes.data(), std::data(samples), bytes.size());
+  return bytes;
+}
+
+TEST(PngPixels, FormatByLayoutAndOpacity) {
+  struct Case {
+    const char* name;
+    Image image;
+    std::optional<PngPixelFormat> expected;
+  };
+  const Case cases[] = {
+      {"gray8", oneRow(Layout::kGray8, {1, 2}), PngPixelFormat{kPngGrey, 8}},
+      {"gray16", oneRow(Layout::kGray16, native16({1, 2})), PngPixelFormat{kPngGrey, 16}},
+      {"rgba8 opaque", oneRow(Layout::kRgba8, {1, 2, 3, 255, 4, 5, 6, 255}),
+       PngPixelFormat{kPngTruecolour, 8}},
+      {"rgba8 translucent", oneRow(Layout::kRgba8, {1, 2, 3, 255, 4, 5, 6, 254}),
+       PngPixelFormat{kPngTruecolourAlpha, 8}},
+      {"premultiplied opaque", oneRow(Layout::kPremulRgba8, {1, 2, 3, 255}),
+       PngPixelFormat{kPngTruecolour, 8}},
+      {"premultiplied transparent", oneRow(Layout::kPremulRgba8, {0, 0, 0, 0, 1, 2, 3, 255}),
+       PngPixelFormat{kPngTruecolourAlpha, 8}},
+      {"rgba16 opaque", oneRow(Layout::kRgba16, native16({1, 2, 3, 65535})),
+       PngPixelFormat{kPngTruecolour, 16}},
+      {"rgba16 translucent", oneRow(Layout::kRgba16, native16({1, 2, 3, 65534})),
+       PngPixelFormat{kPngTruecolourAlpha, 16}},
+      {"palette of 1", oneRow(Layout::kPaletted, {0}, 1), PngPixelFormat{kPngPaletted, 1}},
+      {"palette of 2", oneRow(Layout::kPaletted, {0}, 2), PngPixelFormat{kPngPaletted, 1}},
+      {"palette of 3", oneRow(Layout::kPaletted, {0}, 3), PngPixelFormat{kPngPaletted, 2}},
+      {"palette of 4", oneRow(Layout::kPaletted, {0}, 4), PngPixelFormat{kPngPaletted, 2}},
+      {"palette of 5", oneRow(Layout::kPaletted, {0}, 5), PngPixelFormat{kPngPaletted, 4}},
+      {"palette of 16", oneRow(Layout::kPaletted, {0}, 16), PngPixelFormat{kPngPaletted, 4}},
+      {"palette of 17", oneRow(Layout::kPaletted, {0}, 17), PngPixelFormat{kPngPaletted, 8}},
+      {"palette of 256", oneRow(Layout::kPaletted, {0}, 256), PngPixelFormat{kPngPaletted, 8}},
+      {"ycbcr", oneRow(Layout::kYCbCr, {1, 2, 3}), std::nullopt},
+      {"cmyk", oneRow(Layout::kCmyk, {1, 2, 3, 4}), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const std::optional<PngPixelFormat> format = pngPixelFormatOf(c.image);
+    ASSERT_EQ(format.has_value(), c.expected.has_value()) << c.name;
+    if (!format) continue;
+    EXPECT_EQ(format->colourType, c.expected->colourType) << c.name;
+    EXPECT_EQ(format->bitDepth, c.expected->bitDepth) << c.name;
+  }
+}
+
+TEST(PngPixels, RowSamples) {
+  struct Case {
+    const char* name;
+    Image image;
+    Bytes expected;
+  };
+  const Case cases[] = {
+      {"gray8 as is", oneRow(Layout::kGray8, {0, 7, 255}), {0, 7, 255}},
+      {"gray16 big-endian",
+       oneRow(Layout::kGray16, native16({0x1234, 0xABCD})),
+       {0x12, 0x34, 0xAB, 0xCD}},
+      {"rgba8 opaque drops alpha",
+       oneRow(Layout::kRgba8, {1, 2, 3, 255, 4, 5, 6, 255}),
+       {1, 2, 3, 4, 5, 6}},
+      {"rgba8 straight alpha unchanged",
+       oneRow(Layout::kRgba8, {10, 20, 30, 0, 4, 5, 6, 128}),
+       {10, 20, 30, 0, 4, 5, 6, 128}},
+      {"premultiplied opaque drops alpha", oneRow(Layout::kPremulRgba8, {9, 8, 7, 255}), {9, 8, 7}},
+      // 64 * 65535 / 128 = 32767 -> 127; 32 -> 63; full colour at its alpha -> 255.
+      {"premultiplied made straight",
+       oneRow(Layout::kPremulRgba8, {64, 32, 0, 128, 10, 20, 30, 0, 1, 2, 3, 255, 77, 77, 77, 77}),
+       {127, 63, 0, 128, 0, 0, 0, 0, 1, 2, 3, 255, 255, 255, 255, 77}},
+      {"rgba16 opaque drops alpha",
+       oneRow(Layout::kRgba16, native16({0x0102, 0x0304, 0x0506, 0xFFFF})),
+       {1, 2, 3, 4, 5, 6}},
+      {"rgba16 with alpha",
+       oneRow(Layout::kRgba16, native16({0x0102, 0x0304, 0x0506, 0x0708})),
+       {1, 2, 3, 4, 5, 6, 7, 8}},
+      {"1-bit indices, padded",
+       oneRow(Layout::kPaletted, {1, 0, 1, 1, 0, 0, 0, 1, 1}, 2),
+       {0b10110001, 0b10000000}},
+      {"2-bit indices", oneRow(Layout::kPaletted, {3, 0, 1, 2, 3}, 4), {0b11000110, 0b11000000}},
+      {"4-bit indices", oneRow(Layout::kPaletted, {0xA, 0x5, 0xF}, 16), {0xA5, 0xF0}},
+      {"8-bit indices", oneRow(Layout::kPaletted, {200, 16, 0}, 201), {200, 16, 0}},
+  };
+  for (const Case& c : cases) {
+    const std::optional<PngPixelFormat> format = pngPixelFormatOf(c.image);
+    ASSERT_TRUE(format) << c.name;
+    ASSERT_EQ(format->rowBytes(c.image.width), c.expected.size()) << c.name;
+    Bytes out(c.expected.size(), 0xEE);
+    writePngRow(c.image, 0, *format, out.data());
+    EXPECT_EQ(out, c.expected) << c.name;
+  }
+}
+
+TEST(PngPixels, FilterDistanceIsOneWholePixel) {
+  struct Case {
+    PngPixelFormat format;
+    size_t expected;
+  };
+  const Case cases[] = {
+      {{kPngPaletted, 1}, 1},        {{kPngPaletted, 8}, 1},         {{kPngGrey, 8}, 1},
+      {{kPngGrey, 16}, 2},           {{kPngTruecolour, 8}, 3},       {{kPngTruecolour, 16}, 6},
+      {{kPngTruecolourAlpha, 8}, 4}, {{kPngTruecolourAlpha, 16}, 8},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.format.filterDistance(), c.expected)
+        << int{c.format.colourType} << "/" << int{c.format.bitDepth};
+  }
+}
+
+}  // namespace
+}  // namespace imgb64::convert
