@@ -1,11 +1,12 @@
 #include "convert/jpeg_compress.h"
 
-#include <csetjmp>
 #include <exception>
 #include <string>
 #include <type_traits>
 
 #include <jerror.h>
+
+#include "convert/libjpeg_glue.h"
 
 namespace imgb64::convert {
 namespace {
@@ -24,10 +25,8 @@ constexpr size_t kFirstOutputSize = 64 * 1024;
 // through client_data. It has no destructor, so a longjmp may leave it behind.
 struct Session {
   jpeg_compress_struct cinfo;
-  jpeg_error_mgr errors;
+  LibjpegErrorManager errors;
   jpeg_destination_mgr destination;
-  std::jmp_buf jump;
-  char message[JMSG_LENGTH_MAX];
   std::vector<uint8_t>* out;
   const JpegJob* job;
   JpegRowFeed* rows;
@@ -36,16 +35,7 @@ struct Session {
 };
 static_assert(std::is_trivially_destructible_v<Session>);
 
-Session& sessionOf(j_common_ptr cinfo) { return *static_cast<Session*>(cinfo->client_data); }
 Session& sessionOf(j_compress_ptr cinfo) { return *static_cast<Session*>(cinfo->client_data); }
-
-[[noreturn]] void exitWithMessage(j_common_ptr cinfo) {
-  Session& session = sessionOf(cinfo);
-  (*cinfo->err->format_message)(cinfo, session.message);
-  std::longjmp(session.jump, 1);
-}
-
-void discardMessage(j_common_ptr) {}
 
 // Hands libjpeg the next stretch of the output vector, which doubles.
 bool growOutput(Session& session) {
@@ -132,22 +122,14 @@ void writeRows(Session& session) {
   }
 }
 
-// The whole conversation with libjpeg. A library error longjmps back to the
-// setjmp here; neither this frame nor any frame that the jump leaves holds an
-// object with a destructor.
-bool runCompression(Session& session) {
-  if (setjmp(session.jump) != 0) {
-    jpeg_destroy_compress(&session.cinfo);
-    return false;
-  }
+// The whole conversation with libjpeg; its errors leave this by longjmp.
+void compress(Session& session) {
   jpeg_create_compress(&session.cinfo);
   configure(session);
   keepQuantTables(session);
   jpeg_start_compress(&session.cinfo, TRUE);
   writeRows(session);
   jpeg_finish_compress(&session.cinfo);
-  jpeg_destroy_compress(&session.cinfo);
-  return true;
 }
 
 }  // namespace
@@ -155,9 +137,7 @@ bool runCompression(Session& session) {
 Result<CompressedJpeg> compressJpeg(const JpegJob& job, JpegRowFeed& rows) {
   CompressedJpeg result;
   Session session{};
-  session.cinfo.err = jpeg_std_error(&session.errors);
-  session.errors.error_exit = exitWithMessage;
-  session.errors.output_message = discardMessage;
+  session.cinfo.err = initErrorManager(session.errors);
   session.cinfo.client_data = &session;
   session.destination.init_destination = initDestination;
   session.destination.empty_output_buffer = emptyOutputBuffer;
@@ -165,7 +145,10 @@ Result<CompressedJpeg> compressJpeg(const JpegJob& job, JpegRowFeed& rows) {
   session.out = &result.stream;
   session.job = &job;
   session.rows = &rows;
-  if (!runCompression(session)) return Error(std::string("jpeg: ") + session.message);
+  Session* const state = &session;
+  const bool compressed = runLibjpeg(session.errors, [state] { compress(*state); });
+  jpeg_destroy_compress(&session.cinfo);
+  if (!compressed) return Error(std::string("jpeg: ") + session.errors.message);
   for (int t = 0; t < NUM_QUANT_TBLS; ++t) {
     if (session.quantDefined[t]) result.quantTables.push_back(session.quantTables[t]);
   }

@@ -2,7 +2,6 @@
 // failed result instead of ending the process.
 #pragma once
 
-#include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -10,6 +9,8 @@
 #include <vector>
 
 #include <jpeglib.h>
+
+#include "convert/libjpeg_glue.h"
 
 namespace imgb64::convert::testing {
 
@@ -24,58 +25,39 @@ struct DecodedJpeg {
   }
 };
 
-namespace detail {
-
-struct DecodeSession {
-  jpeg_decompress_struct cinfo;
-  jpeg_error_mgr errors;
-  std::jmp_buf jump;
-};
-
-[[noreturn]] inline void failDecode(j_common_ptr cinfo) {
-  std::longjmp(static_cast<DecodeSession*>(cinfo->client_data)->jump, 1);
-}
-
-inline bool readHeader(DecodeSession& s, std::span<const uint8_t> jpeg, J_COLOR_SPACE space) {
-  if (setjmp(s.jump) != 0) return false;
-  jpeg_create_decompress(&s.cinfo);
-  jpeg_mem_src(&s.cinfo, jpeg.data(), jpeg.size());
-  jpeg_read_header(&s.cinfo, TRUE);
-  s.cinfo.out_color_space = space;
-  jpeg_start_decompress(&s.cinfo);
-  return true;
-}
-
-inline bool readRows(DecodeSession& s, uint8_t* pixels) {
-  if (setjmp(s.jump) != 0) return false;
-  const size_t stride = size_t{s.cinfo.output_width} * s.cinfo.output_components;
-  while (s.cinfo.output_scanline < s.cinfo.output_height) {
-    JSAMPROW row = pixels + s.cinfo.output_scanline * stride;
-    jpeg_read_scanlines(&s.cinfo, &row, 1);
-  }
-  jpeg_finish_decompress(&s.cinfo);
-  return true;
-}
-
-}  // namespace detail
-
 // Decodes `jpeg` into `space` (JCS_GRAYSCALE, JCS_RGB or JCS_YCbCr).
 inline std::optional<DecodedJpeg> decodeJpeg(std::span<const uint8_t> jpeg, J_COLOR_SPACE space) {
-  detail::DecodeSession s{};
-  s.cinfo.err = jpeg_std_error(&s.errors);
-  s.errors.error_exit = detail::failDecode;
-  s.cinfo.client_data = &s;
+  struct State {
+    jpeg_decompress_struct cinfo;
+    LibjpegErrorManager errors;
+  } state{};
+  state.cinfo.err = initErrorManager(state.errors);
+  jpeg_decompress_struct* const cinfo = &state.cinfo;
   DecodedJpeg decoded;
-  bool ok = detail::readHeader(s, jpeg, space);
+  bool ok = runLibjpeg(state.errors, [cinfo, jpeg, space] {
+    jpeg_create_decompress(cinfo);
+    jpeg_mem_src(cinfo, jpeg.data(), jpeg.size());
+    jpeg_read_header(cinfo, TRUE);
+    cinfo->out_color_space = space;
+    jpeg_start_decompress(cinfo);
+  });
   if (ok) {
-    decoded.width = static_cast<int>(s.cinfo.output_width);
-    decoded.height = static_cast<int>(s.cinfo.output_height);
-    decoded.components = s.cinfo.output_components;
-    decoded.pixels.resize(size_t{s.cinfo.output_width} * s.cinfo.output_height *
-                          s.cinfo.output_components);
-    ok = detail::readRows(s, decoded.pixels.data());
+    decoded.width = static_cast<int>(cinfo->output_width);
+    decoded.height = static_cast<int>(cinfo->output_height);
+    decoded.components = cinfo->output_components;
+    decoded.pixels.resize(size_t{cinfo->output_width} * cinfo->output_height *
+                          cinfo->output_components);
+    uint8_t* const pixels = decoded.pixels.data();
+    ok = runLibjpeg(state.errors, [cinfo, pixels] {
+      const size_t stride = size_t{cinfo->output_width} * cinfo->output_components;
+      while (cinfo->output_scanline < cinfo->output_height) {
+        JSAMPROW row = pixels + cinfo->output_scanline * stride;
+        jpeg_read_scanlines(cinfo, &row, 1);
+      }
+      jpeg_finish_decompress(cinfo);
+    });
   }
-  jpeg_destroy_decompress(&s.cinfo);
+  jpeg_destroy_decompress(cinfo);
   if (!ok) return std::nullopt;
   return decoded;
 }
