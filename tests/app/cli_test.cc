@@ -51,6 +51,8 @@ struct CliCase {
   std::vector<std::string> absent = {};
 };
 
+void PrintTo(const CliCase& c, std::ostream* os) { *os << c.name; }
+
 const std::string kCount0 = "\n0 imágenes procesadas correctamente\n";
 const std::string kCount1 = "\n1 imágenes procesadas correctamente\n";
 
@@ -95,12 +97,12 @@ const CliCase kCases[] = {
       "f imagenes/logo.png cli/logo.png", "t imagenes/notas.txt hola"},
      {"-dir", "./imagenes"},
      0,
-     "Procesando: B.jpg\n  ✓ Generado: B.jpg.base64\n"
+     "Procesando: B.jpg\n  ✓ Generado: B.base64\n"
      "Procesando: a.jpg\n  ✓ Generado: a.base64\n"
      "Procesando: logo.png\n  ✓ Generado: logo.base64\n"
      "\n3 imágenes procesadas correctamente\n",
      "",
-     {{"imagenes/B.jpg.base64", "^/9j/2w"},
+     {{"imagenes/B.base64", "^/9j/2w"},
       {"imagenes/a.base64", "^/9j/2w"},
       {"imagenes/logo.base64", "^iVBORw0KGgo"}}},
     {"NotAnImage",
