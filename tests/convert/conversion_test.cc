@@ -109,19 +109,19 @@ TEST(Conversion, FitsEncodesAndKeepsTheFormat) {
   Image palette16 = patterned(600, 400, Layout::kPaletted);
   palette16.palette.resize(16);
   for (uint8_t& index : palette16.pixels) index %= 16;
-  Image palette16Large = patterned(1600, 800, Layout::kPaletted);
+  Image palette16Large = patterned(1000, 500, Layout::kPaletted);
   palette16Large.palette = palette16.palette;
   for (uint8_t& index : palette16Large.pixels) index %= 16;
 
   const SizeCase cases[] = {
-      {"photo", jpegOf(1600, 1200, Layout::kRgba8), 800, 0, {"jpeg", 800, 600, 3}},
+      {"photo", jpegOf(1000, 750, Layout::kRgba8), 800, 0, {"jpeg", 800, 600, 3}},
       {"portrait", jpegOf(300, 400, Layout::kRgba8), 0, 200, {"jpeg", 150, 200, 3}},
       {"small photo kept", jpegOf(640, 480, Layout::kRgba8), 800, 0, {"jpeg", 640, 480, 3}},
       {"one row less", jpegOf(800, 29, Layout::kRgba8), 800, 0, {"jpeg", 800, 28, 3}},
       {"rounded product", jpegOf(1000, 1005, Layout::kRgba8), 800, 0, {"jpeg", 800, 803, 3}},
       {"negative width", jpegOf(400, 300, Layout::kRgba8), -5, 0, {"jpeg", 5, 3, 3}},
       {"grey kept", jpegOf(500, 500, Layout::kGray8), 800, 0, {"jpeg", 500, 500, 1}},
-      {"grey resized", jpegOf(1600, 1200, Layout::kGray8), 800, 0, {"jpeg", 800, 600, 3}},
+      {"grey resized", jpegOf(1000, 750, Layout::kGray8), 800, 0, {"jpeg", 800, 600, 3}},
       {"palette kept", pngOf(palette16), 800, 0, {"png", 600, 400, 0, 3, 4}},
       {"palette resized", pngOf(palette16Large), 800, 0, {"png", 800, 400, 0, 2, 8}},
       {"16-bit kept", pngOf(patterned(30, 20, Layout::kGray16)), 800, 0, {"png", 30, 20, 0, 0, 16}},
@@ -138,7 +138,7 @@ TEST(Conversion, FitsEncodesAndKeepsTheFormat) {
 }
 
 TEST(Conversion, DefaultPhotoStartsWithTheQuantisationTables) {
-  Result<std::string> base64 = convertToBase64(jpegOf(1600, 1200, Layout::kYCbCr), {800, 0, 80});
+  Result<std::string> base64 = convertToBase64(jpegOf(1000, 750, Layout::kYCbCr), {800, 0, 80});
   ASSERT_TRUE(base64.ok());
   EXPECT_TRUE(base64->starts_with("/9j/2w")) << base64->substr(0, 12);
 }
