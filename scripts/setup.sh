@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 packages=(
   g++ cmake ninja-build pkg-config
-  libjpeg62-turbo-dev libspng-dev libdeflate-dev
+  libjpeg62-turbo-dev libspng-dev libdeflate-dev libhwy-dev
   libgtest-dev libbenchmark-dev
 )
 missing=()

@@ -27,6 +27,23 @@ struct AxisWeights {
 // widening the kernel by the reduction factor when shrinking.
 AxisWeights computeAxisWeights(int64_t sourceSize, int64_t destinationSize);
 
+// The same weights with one tap count for every destination index, over
+// consecutive source indices: destination i takes source indices first[i] ..
+// first[i] + taps - 1 with weights weight[i * taps] onwards. Its taps keep their
+// weights and order; every other index of the run has weight 0. Since the sums
+// start at +0 and adding a zero product leaves such a sum unchanged, summing
+// over the run in index order gives exactly the sum over the taps.
+struct PaddedWeights {
+  size_t taps = 0;
+  std::vector<size_t> first;
+  std::vector<double> weight;
+};
+
+// Pads `weights`, which map a source of sourceSize pixels, to the longest run
+// from a destination index's first to its last tap; runs are moved inside the
+// source where they would reach past it.
+PaddedWeights padWeights(const AxisWeights& weights, int64_t sourceSize);
+
 // When destination indices are produced in order, each as soon as the source
 // indices that it needs have arrived, this many of the most recent source
 // indices must be kept at hand.
