@@ -2,9 +2,12 @@
 
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "support/simd_targets.h"
 
 namespace imgb64::convert {
 namespace {
@@ -138,6 +141,81 @@ TEST(PixelReaderTest, ReadsPaletteEntriesPremultiplied) {
   EXPECT_EQ(out[0], (Rgba16{32896, 32896, 32896, 32896}));
   EXPECT_EQ(out[1], (Rgba16{0, 0, 0, 0}));
 }
+
+class PixelReaderOnTarget : public simd_testing::OnEveryTarget {};
+
+// Widths around every vector length, so that whole vectors and leftovers both run.
+constexpr int64_t kWidths[] = {1, 3, 7, 8, 15, 16, 17, 31, 33, 63, 64, 65, 4099};
+
+// The layouts read on vectors give, for random rows, what the per-pixel
+// equations give.
+TEST_P(PixelReaderOnTarget, ReadsVectorLayoutsByThePixelEquations) {
+  struct Case {
+    const char* name;
+    Layout layout;
+    Rgba16 (*expected)(const uint8_t* pixel);
+  };
+  const Case kCases[] = {
+      {"ycbcr", Layout::kYCbCr, [](const uint8_t* p) { return ycbcrToRgba16(p[0], p[1], p[2]); }},
+      {"gray8", Layout::kGray8,
+       [](const uint8_t* p) {
+         const uint16_t v = widenSample(p[0]);
+         return Rgba16{v, v, v, 65535};
+       }},
+      {"rgba8", Layout::kRgba8,
+       [](const uint8_t* p) {
+         return premultiply16(widenSample(p[0]), widenSample(p[1]), widenSample(p[2]),
+                              widenSample(p[3]));
+       }},
+  };
+  std::mt19937 random(3);
+  for (const Case& c : kCases) {
+    const PixelReader reader(c.layout, {});
+    const size_t bpp = bytesPerPixel(c.layout);
+    for (int64_t width : kWidths) {
+      SCOPED_TRACE(testing::Message() << c.name << ", width " << width);
+      std::vector<uint8_t> row(static_cast<size_t>(width) * bpp);
+      for (uint8_t& v : row) v = static_cast<uint8_t>(random());
+      std::vector<Rgba16> out(static_cast<size_t>(width));
+      reader.readRow(row.data(), width, out.data());
+      for (size_t x = 0; x < out.size(); ++x) ASSERT_EQ(out[x], c.expected(&row[x * bpp])) << x;
+    }
+  }
+}
+
+// Every 8-bit colour at every alpha, premultiplied as the equation says.
+TEST_P(PixelReaderOnTarget, PremultipliesEveryEightBitPair) {
+  std::vector<uint8_t> row;
+  for (int a = 0; a < 256; ++a) {
+    for (int c = 0; c < 256; ++c)
+      row.insert(row.end(), {uint8_t(c), uint8_t(255 - c), 0, uint8_t(a)});
+  }
+  const PixelReader reader(Layout::kRgba8, {});
+  std::vector<Rgba16> out(row.size() / 4);
+  reader.readRow(row.data(), static_cast<int64_t>(out.size()), out.data());
+  for (size_t x = 0; x < out.size(); ++x) {
+    const uint8_t* p = &row[4 * x];
+    ASSERT_EQ(out[x], premultiply16(widenSample(p[0]), widenSample(p[1]), 0, widenSample(p[3])))
+        << x;
+  }
+}
+
+// One pixel short of opaque, wherever it is, makes the row translucent.
+TEST_P(PixelReaderOnTarget, FindsTheOneTranslucentPixelAnywhere) {
+  constexpr int64_t kWidth = 67;
+  std::vector<uint8_t> row(4 * kWidth, 255);
+  const PixelReader reader(Layout::kRgba8, {});
+  std::vector<Rgba16> out(kWidth);
+  EXPECT_TRUE(reader.readRow(row.data(), kWidth, out.data()));
+  for (int64_t x = 0; x < kWidth; ++x) {
+    row[4 * x + 3] = 254;
+    EXPECT_FALSE(reader.readRow(row.data(), kWidth, out.data())) << x;
+    row[4 * x + 3] = 255;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryTarget, PixelReaderOnTarget, simd_testing::everyTarget(),
+                         simd_testing::targetName);
 
 }  // namespace
 }  // namespace imgb64::convert
