@@ -10,6 +10,8 @@
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
 #include <hwy/highway.h>
 
+#include "convert/whole_vectors-inl.h"
+
 HWY_BEFORE_NAMESPACE();
 namespace imgb64::convert {
 namespace HWY_NAMESPACE {
@@ -41,9 +43,9 @@ void ReadYCbCrRow(const uint8_t* row, size_t width, Rgba16* out) {
   const hn::Rebind<uint16_t, decltype(d)> d16;
   const auto centre = hn::Set(d, 128);
   const auto opaque = hn::Set(d16, 0xffff);
-  for (; x + hn::Lanes(d) <= width; x += hn::Lanes(d)) {
+  x = forEachVector(width, hn::Lanes(d), 1, [&](size_t at) {
     hn::Vec<decltype(d8)> y8, cb8, cr8;
-    hn::LoadInterleaved3(d8, row + 3 * x, y8, cb8, cr8);
+    hn::LoadInterleaved3(d8, row + 3 * at, y8, cb8, cr8);
     const auto yy = hn::Mul(hn::PromoteTo(d, y8), hn::Set(d, 0x10101));
     const auto b = hn::Sub(hn::PromoteTo(d, cb8), centre);
     const auto r = hn::Sub(hn::PromoteTo(d, cr8), centre);
@@ -52,8 +54,8 @@ void ReadYCbCrRow(const uint8_t* row, size_t width, Rgba16* out) {
         hn::Sub(hn::Sub(yy, hn::Mul(hn::Set(d, 22554), b)), hn::Mul(hn::Set(d, 46802), r));
     const auto blue = hn::Add(yy, hn::Mul(hn::Set(d, 116130), b));
     hn::StoreInterleaved4(ycbcrChannel(d, red), ycbcrChannel(d, green), ycbcrChannel(d, blue),
-                          opaque, d16, out[x].data());
-  }
+                          opaque, d16, out[at].data());
+  });
 #endif
   for (; x < width; ++x) {
     const uint8_t* p = row + 3 * x;
@@ -67,10 +69,10 @@ void ReadGray8Row(const uint8_t* row, size_t width, Rgba16* out) {
   const hn::ScalableTag<uint16_t> d;
   const hn::Rebind<uint8_t, decltype(d)> d8;
   const auto opaque = hn::Set(d, 0xffff);
-  for (; x + hn::Lanes(d) <= width; x += hn::Lanes(d)) {
-    const auto v = hn::Mul(hn::PromoteTo(d, hn::LoadU(d8, row + x)), hn::Set(d, 0x101));
-    hn::StoreInterleaved4(v, v, v, opaque, d, out[x].data());
-  }
+  x = forEachVector(width, hn::Lanes(d), 1, [&](size_t at) {
+    const auto v = hn::Mul(hn::PromoteTo(d, hn::LoadU(d8, row + at)), hn::Set(d, 0x101));
+    hn::StoreInterleaved4(v, v, v, opaque, d, out[at].data());
+  });
 #endif
   for (; x < width; ++x) {
     const uint16_t v = widenSample(row[x]);
@@ -89,9 +91,9 @@ bool ReadRgba8Row(const uint8_t* row, size_t width, Rgba16* out) {
   const hn::Rebind<uint16_t, decltype(d)> d16;
   const auto wide = hn::Set(d, 0x101);
   auto alphas = hn::Set(d8, 255);
-  for (; x + hn::Lanes(d) <= width; x += hn::Lanes(d)) {
+  x = forEachVector(width, hn::Lanes(d), 1, [&](size_t at) {
     hn::Vec<decltype(d8)> r8, g8, b8, a8;
-    hn::LoadInterleaved4(d8, row + 4 * x, r8, g8, b8, a8);
+    hn::LoadInterleaved4(d8, row + 4 * at, r8, g8, b8, a8);
     alphas = hn::And(alphas, a8);
     const auto a = hn::Mul(hn::PromoteTo(d, a8), wide);
     const auto times = [&](hn::Vec<decltype(d8)> c) {
@@ -99,8 +101,8 @@ bool ReadRgba8Row(const uint8_t* row, size_t width, Rgba16* out) {
       return hn::DemoteTo(d16, hn::BitCast(di, divideBy65535(product)));
     };
     hn::StoreInterleaved4(times(r8), times(g8), times(b8), hn::DemoteTo(d16, hn::BitCast(di, a)),
-                          d16, out[x].data());
-  }
+                          d16, out[at].data());
+  });
   opaque = hn::AllTrue(d8, hn::Eq(alphas, hn::Set(d8, 255)));
 #endif
   for (; x < width; ++x) {

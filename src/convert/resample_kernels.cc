@@ -11,6 +11,8 @@
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
 #include <hwy/highway.h>
 
+#include "convert/whole_vectors-inl.h"
+
 HWY_BEFORE_NAMESPACE();
 namespace imgb64::convert {
 namespace HWY_NAMESPACE {
@@ -50,16 +52,16 @@ void WidenRowPair(const Rgba16* first, const Rgba16* second, size_t width, doubl
   const size_t lanes = hn::Lanes(d64);
   HWY_ALIGN uint64_t staged[2 * hn::MaxLanes(d64)];
   const auto* stagedSamples = reinterpret_cast<const uint16_t*>(staged);
-  for (; x + lanes <= width; x += lanes) {
-    const auto a = hn::BitCast(d64, hn::LoadU(d16, first[x].data()));
-    const auto b = hn::BitCast(d64, hn::LoadU(d16, second[x].data()));
+  x = forEachVector(width, lanes, 1, [&](size_t at) {
+    const auto a = hn::BitCast(d64, hn::LoadU(d16, first[at].data()));
+    const auto b = hn::BitCast(d64, hn::LoadU(d16, second[at].data()));
     hn::StoreInterleaved2(a, b, d64, staged);
-    double* out = pair + x * kPairValues;
+    double* out = pair + at * kPairValues;
     for (size_t i = 0; i < lanes * kPairValues; i += hn::Lanes(dd)) {
       hn::StoreU(hn::PromoteTo(dd, hn::PromoteTo(di, hn::LoadU(du, stagedSamples + i))), dd,
                  out + i);
     }
-  }
+  });
 #endif
   for (; x < width; ++x) {
     for (size_t c = 0; c < kChannels; ++c) {
@@ -113,8 +115,8 @@ HWY_NOINLINE void sumChains(D d, const Chain* chains, size_t taps) {
 // Sums the taps of `outputs` destination indices from `index` on, each
 // channel of each row in its own lane, and stores them.
 template <class D>
-HWY_INLINE void sumTaps(D d, const PaddedWeights& weights, const double* pair, size_t index,
-                        size_t outputs, double* first, double* second) {
+HWY_INLINE void sumTaps(D d, const PaddedWeights& weights, const double* pair, size_t origin,
+                        size_t index, size_t outputs, double* first, double* second) {
   constexpr size_t kLanes = hn::MaxLanes(D());
   constexpr size_t kVectors = kPairValues / kLanes;
   constexpr size_t kMaxOutputs = kVectors >= 4 ? 1 : 4 / kVectors;
@@ -123,7 +125,7 @@ HWY_INLINE void sumTaps(D d, const PaddedWeights& weights, const double* pair, s
   size_t count = 0;
   for (size_t j = 0; j < outputs; ++j) {
     const double* w = weights.weight.data() + (index + j) * weights.taps;
-    const double* p = pair + weights.first[index + j] * kPairValues;
+    const double* p = pair + (weights.first[index + j] - origin) * kPairValues;
     for (size_t v = 0; v < kVectors; ++v) {
       chains[count++] = {w, p + v * kLanes, staged[j] + v * kLanes};
     }
@@ -141,18 +143,18 @@ HWY_INLINE void sumTaps(D d, const PaddedWeights& weights, const double* pair, s
 
 // Several destination indices at once keep four independent sums going to
 // hide the latency of the additions.
-void ResampleRowPair(const PaddedWeights& weights, const double* pair, double* first,
-                     double* second) {
+void ResampleRowPair(const PaddedWeights& weights, const Strip& strip, const double* pair,
+                     double* first, double* second) {
   const hn::CappedTag<double, kPairValues> d;
   constexpr size_t kVectors = kPairValues / hn::MaxLanes(d);
   static_assert(kVectors * hn::MaxLanes(d) == kPairValues);
   constexpr size_t kTogether = kVectors >= 4 ? 1 : 4 / kVectors;
-  const size_t destinations = weights.first.size();
-  size_t i = 0;
-  for (; i + kTogether <= destinations; i += kTogether) {
-    sumTaps(d, weights, pair, i, kTogether, first, second);
+  const size_t origin = strip.sourceBegin;
+  size_t i = strip.begin;
+  for (; i + kTogether <= strip.end; i += kTogether) {
+    sumTaps(d, weights, pair, origin, i, kTogether, first, second);
   }
-  if (i < destinations) sumTaps(d, weights, pair, i, destinations - i, first, second);
+  if (i < strip.end) sumTaps(d, weights, pair, origin, i, strip.end - i, first, second);
 }
 
 // Colour lowered to alpha on the bytes: rounding and taking the high byte
@@ -165,15 +167,15 @@ void lowerColourToAlpha(uint8_t* out, size_t pixels, bool opaque) {
   const hn::ScalableTag<uint32_t> d;
   const hn::Repartition<uint8_t, decltype(d)> d8;
   const auto alphaByte = hn::Set(d, 0xff000000u);
-  for (; x + hn::Lanes(d) <= pixels; x += hn::Lanes(d)) {
-    uint32_t* at = reinterpret_cast<uint32_t*>(out + kChannels * x);
-    auto p = hn::LoadU(d, at);
+  x = forEachVector(pixels, hn::Lanes(d), 1, [&](size_t at) {
+    uint32_t* lanes = reinterpret_cast<uint32_t*>(out + kChannels * at);
+    auto p = hn::LoadU(d, lanes);
     if (opaque) p = hn::Or(p, alphaByte);
     const auto a = hn::ShiftRight<24>(p);
     const auto spread =
         hn::Or(hn::Or(a, hn::ShiftLeft<8>(a)), hn::Or(hn::ShiftLeft<16>(a), hn::ShiftLeft<24>(a)));
-    hn::StoreU(hn::BitCast(d, hn::Min(hn::BitCast(d8, p), hn::BitCast(d8, spread))), d, at);
-  }
+    hn::StoreU(hn::BitCast(d, hn::Min(hn::BitCast(d8, p), hn::BitCast(d8, spread))), d, lanes);
+  });
 #endif
   for (; x < pixels; ++x) {
     uint8_t* p = out + kChannels * x;
@@ -209,6 +211,11 @@ void ResampleColumns(const double* const* rows, const double* weights, size_t ta
     sumColumns<kUnroll>(d, rows, weights, taps, i, out);
   }
   for (; i + lanes <= values; i += lanes) sumColumns<1>(d, rows, weights, taps, i, out);
+  // A last vector overlapping the one before, when there is room for one.
+  if (i < values && values >= lanes) {
+    sumColumns<1>(d, rows, weights, taps, values - lanes, out);
+    i = values;
+  }
   for (; i < values; ++i) {
     double sum = 0.0;
     for (size_t k = 0; k < taps; ++k) sum += weights[k] * rows[k][i];
@@ -233,9 +240,9 @@ void widenRowPair(const Rgba16* first, const Rgba16* second, size_t width, doubl
   HWY_DYNAMIC_DISPATCH(WidenRowPair)(first, second, width, pair);
 }
 
-void resampleRowPair(const PaddedWeights& weights, const double* pair, double* first,
-                     double* second) {
-  HWY_DYNAMIC_DISPATCH(ResampleRowPair)(weights, pair, first, second);
+void resampleRowPair(const PaddedWeights& weights, const Strip& strip, const double* pair,
+                     double* first, double* second) {
+  HWY_DYNAMIC_DISPATCH(ResampleRowPair)(weights, strip, pair, first, second);
 }
 
 void resampleColumns(std::span<const double* const> rows, std::span<const double> weights,

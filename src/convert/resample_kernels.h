@@ -19,11 +19,12 @@ inline constexpr size_t kPairValues = 8;
 // Widens `width` pixels of two rows into `pair` (width * kPairValues values).
 void widenRowPair(const Rgba16* first, const Rgba16* second, size_t width, double* pair);
 
-// The horizontal pass over a row pair: for every destination index i, the sum
-// over its taps in order of weight times source value, per channel, written
-// as R, G, B, A at 4 * i of `first` and of `second` (each 4 * destinations values).
-void resampleRowPair(const PaddedWeights& weights, const double* pair, double* first,
-                     double* second);
+// The horizontal pass over one strip of a row pair whose widened pixels, from
+// strip.sourceBegin on, are at `pair`: for every destination index i of the
+// strip, the sum over its taps in order of weight times source value, per
+// channel, written as R, G, B, A at 4 * i of `first` and of `second`.
+void resampleRowPair(const PaddedWeights& weights, const Strip& strip, const double* pair,
+                     double* first, double* second);
 
 // The vertical pass of one canvas row: for each of `values` positions, the sum
 // over the rows in order of weight times value; then the canvas bytes, four

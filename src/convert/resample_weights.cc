@@ -76,6 +76,27 @@ PaddedWeights padWeights(const AxisWeights& weights, int64_t sourceSize) {
   return padded;
 }
 
+std::vector<Strip> stripsOf(const PaddedWeights& weights, size_t sourceSize, size_t pixels) {
+  std::vector<Strip> strips;
+  const size_t destinations = weights.first.size();
+  size_t covered = 0;  // source pixels 0 .. covered - 1 belong to earlier strips
+  while (strips.empty() ? destinations > 0 : strips.back().end < destinations) {
+    const size_t begin = strips.empty() ? 0 : strips.back().end;
+    Strip strip{begin, begin, covered, covered};
+    while (strip.end < destinations) {
+      const size_t first = weights.first[strip.end];
+      const Strip grown{strip.begin, strip.end + 1, std::min(strip.sourceBegin, first),
+                        std::max(strip.sourceEnd, first + weights.taps)};
+      if (strip.end > strip.begin && grown.sourceEnd - grown.sourceBegin > pixels) break;
+      strip = grown;
+    }
+    covered = strip.sourceEnd;
+    strips.push_back(strip);
+  }
+  if (!strips.empty()) strips.back().sourceEnd = sourceSize;
+  return strips;
+}
+
 size_t sourceWindow(const AxisWeights& weights) {
   // Dropping zero taps can move a destination's first or last tap back, so the
   // newest source index at hand is the largest last tap seen so far.

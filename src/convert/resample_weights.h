@@ -44,6 +44,21 @@ struct PaddedWeights {
 // source where they would reach past it.
 PaddedWeights padWeights(const AxisWeights& weights, int64_t sourceSize);
 
+// A run of consecutive destination indices of padded weights and the source
+// pixels that their runs cover, handled together so that those pixels stay
+// in the first-level cache.
+struct Strip {
+  size_t begin = 0;  // destination indices begin .. end - 1
+  size_t end = 0;
+  size_t sourceBegin = 0;  // source pixels sourceBegin .. sourceEnd - 1
+  size_t sourceEnd = 0;
+};
+
+// Splits the destination indices into strips of at most `pixels` source
+// pixels each (more only for a single index whose run is longer). Together
+// the strips cover every source pixel, 0 to sourceSize - 1, in order.
+std::vector<Strip> stripsOf(const PaddedWeights& weights, size_t sourceSize, size_t pixels);
+
 // When destination indices are produced in order, each as soon as the source
 // indices that it needs have arrived, this many of the most recent source
 // indices must be kept at hand.

@@ -1,5 +1,6 @@
 #include "convert/resampler.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
@@ -13,6 +14,9 @@ namespace imgb64::convert {
 namespace {
 
 constexpr size_t kChannels = 4;
+// Source pixels per strip: a row pair's widened strip (64 bytes a pixel) and
+// the strip's weights stay in the first-level cache between the passes over it.
+constexpr size_t kStripPixels = 256;
 
 // Doubles starting on a cache line, so that no vector load of a pixel pair's
 // eight values straddles two lines.
@@ -59,21 +63,23 @@ class RowRing {
 };
 
 // Source rows are read and resampled across two at a time, which lets one
-// vector hold both rows' channels; canvas rows are emitted as soon as their
-// taps have all arrived.
+// vector hold both rows' channels, strip by strip; canvas rows are emitted as
+// soon as their taps have all arrived.
 class StreamedResampler {
  public:
   StreamedResampler(RowSource& source, int64_t canvasWidth, int64_t canvasHeight)
       : source_(source),
         reader_(source.info().layout, source.info().palette),
+        bytesPerPixel_(bytesPerPixel(source.info().layout)),
         horizontal_(
             padWeights(computeAxisWeights(source.info().width, canvasWidth), source.info().width)),
+        strips_(stripsOf(horizontal_, static_cast<size_t>(source.info().width), kStripPixels)),
         vertical_(computeAxisWeights(source.info().height, canvasHeight)),
         width_(static_cast<size_t>(canvasWidth)),
-        stored_(static_cast<size_t>(source.info().width) * bytesPerPixel(source.info().layout)),
-        pixels_{std::vector<Rgba16>(static_cast<size_t>(source.info().width)),
-                std::vector<Rgba16>(static_cast<size_t>(source.info().width))},
-        pair_(static_cast<size_t>(source.info().width) * kPairValues),
+        stored_{std::vector<uint8_t>(static_cast<size_t>(source.info().width) * bytesPerPixel_),
+                std::vector<uint8_t>(static_cast<size_t>(source.info().width) * bytesPerPixel_)},
+        pixels_{std::vector<Rgba16>(widestStrip()), std::vector<Rgba16>(widestStrip())},
+        pair_(widestStrip() * kPairValues),
         // The second row of a pair lands before the rows ready at the first are
         // emitted, so the ring keeps one row more than the window.
         ring_(sourceWindow(vertical_) + 1, width_),
@@ -83,9 +89,9 @@ class StreamedResampler {
     const int64_t sourceHeight = source_.info().height;
     for (int64_t y = 0; y < sourceHeight; y += 2) {
       const bool second = y + 1 < sourceHeight;
-      if (Status status = readPixels(0); !status) return status.error();
+      if (Status status = source_.readRow(stored_[0].data()); !status) return status.error();
       if (second) {
-        if (Status status = readPixels(1); !status) return status.error();
+        if (Status status = source_.readRow(stored_[1].data()); !status) return status.error();
       }
       resamplePair(y, second);
       emitRowsReadyAt(second ? y + 1 : y);
@@ -95,19 +101,32 @@ class StreamedResampler {
   }
 
  private:
-  Status readPixels(size_t half) {
-    if (Status status = source_.readRow(stored_.data()); !status) return status;
-    opaque_[half] = reader_.readRow(stored_.data(), source_.info().width, pixels_[half].data());
-    return Status::success();
+  size_t widestStrip() const {
+    size_t widest = 0;
+    for (const Strip& strip : strips_)
+      widest = std::max(widest, strip.sourceEnd - strip.sourceBegin);
+    return widest;
   }
 
   // Without a second row the pair's second half holds stale values, which land
-  // in a ring slot that no canvas row reads.
+  // in a ring slot that no canvas row reads. The strips cover every source
+  // pixel, so a row is opaque when all its strips are.
   void resamplePair(int64_t y, bool second) {
-    widenRowPair(pixels_[0].data(), pixels_[1].data(), pixels_[0].size(), pair_.data());
-    resampleRowPair(horizontal_, pair_.data(), ring_.row(y), ring_.row(y + 1));
-    ring_.setOpaque(y, opaque_[0]);
-    if (second) ring_.setOpaque(y + 1, opaque_[1]);
+    std::array<bool, 2> opaque{true, true};
+    const size_t rows = second ? 2 : 1;
+    for (const Strip& strip : strips_) {
+      const size_t pixels = strip.sourceEnd - strip.sourceBegin;
+      for (size_t half = 0; half < rows; ++half) {
+        const uint8_t* stored = stored_[half].data() + strip.sourceBegin * bytesPerPixel_;
+        const bool stripOpaque =
+            reader_.readRow(stored, static_cast<int64_t>(pixels), pixels_[half].data());
+        opaque[half] = opaque[half] && stripOpaque;
+      }
+      widenRowPair(pixels_[0].data(), pixels_[1].data(), pixels, pair_.data());
+      resampleRowPair(horizontal_, strip, pair_.data(), ring_.row(y), ring_.row(y + 1));
+    }
+    ring_.setOpaque(y, opaque[0]);
+    if (second) ring_.setOpaque(y + 1, opaque[1]);
   }
 
   // Emits every destination row whose taps have all arrived by source row `y`.
@@ -138,12 +157,13 @@ class StreamedResampler {
 
   RowSource& source_;
   PixelReader reader_;
+  size_t bytesPerPixel_;
   PaddedWeights horizontal_;
+  std::vector<Strip> strips_;
   AxisWeights vertical_;
   size_t width_;
-  std::vector<uint8_t> stored_;
+  std::array<std::vector<uint8_t>, 2> stored_;
   std::array<std::vector<Rgba16>, 2> pixels_;
-  std::array<bool, 2> opaque_{};
   AlignedValues pair_;
   RowRing ring_;
   std::vector<const double*> tapRows_;

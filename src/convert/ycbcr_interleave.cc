@@ -7,6 +7,8 @@
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
 #include <hwy/highway.h>
 
+#include "convert/whole_vectors-inl.h"
+
 HWY_BEFORE_NAMESPACE();
 namespace imgb64::convert {
 namespace HWY_NAMESPACE {
@@ -27,10 +29,10 @@ size_t interleaveVectors(const std::array<const uint8_t*, 3>& planes,
   const hn::ScalableTag<uint8_t> d;
   const size_t lanes = hn::Lanes(d);
   if (repeat[0] == 1 && repeat[1] == 1 && repeat[2] == 1) {
-    for (; x + lanes <= width; x += lanes) {
-      hn::StoreInterleaved3(hn::LoadU(d, planes[0] + x), hn::LoadU(d, planes[1] + x),
-                            hn::LoadU(d, planes[2] + x), d, out + 3 * x);
-    }
+    x = forEachVector(width, lanes, 1, [&](size_t at) {
+      hn::StoreInterleaved3(hn::LoadU(d, planes[0] + at), hn::LoadU(d, planes[1] + at),
+                            hn::LoadU(d, planes[2] + at), d, out + 3 * at);
+    });
   } else if (repeat[0] == 1 && repeat[1] == 2 && repeat[2] == 2) {
     const hn::RepartitionToWide<decltype(d)> d16;
     const hn::Rebind<uint8_t, decltype(d16)> half;
@@ -39,10 +41,11 @@ size_t interleaveVectors(const std::array<const uint8_t*, 3>& planes,
       const auto wide = hn::PromoteTo(d16, hn::LoadU(half, samples));
       return hn::BitCast(d, hn::Or(wide, hn::ShiftLeft<8>(wide)));
     };
-    for (; x + lanes <= width; x += lanes) {
-      hn::StoreInterleaved3(hn::LoadU(d, planes[0] + x), twice(planes[1] + x / 2),
-                            twice(planes[2] + x / 2), d, out + 3 * x);
-    }
+    // Even starts only, so that each vector begins on a chroma sample's first pixel.
+    x = forEachVector(width, lanes, 2, [&](size_t at) {
+      hn::StoreInterleaved3(hn::LoadU(d, planes[0] + at), twice(planes[1] + at / 2),
+                            twice(planes[2] + at / 2), d, out + 3 * at);
+    });
   }
   return x;
 }

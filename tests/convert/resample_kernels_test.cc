@@ -63,7 +63,11 @@ TEST_P(ResampleKernelsOnTarget, SumsTheTapsInOrderExactly) {
     const PaddedWeights padded = padWeights(weights, c.source);
     const std::vector<double> pair = randomValues(c.source * kPairValues, seed++);
     std::vector<double> first(4 * c.destination), second(4 * c.destination);
-    resampleRowPair(padded, pair.data(), first.data(), second.data());
+    // In strips of a few pixels, each widened from its first source pixel on.
+    for (const Strip& strip : stripsOf(padded, c.source, 24)) {
+      resampleRowPair(padded, strip, pair.data() + strip.sourceBegin * kPairValues, first.data(),
+                      second.data());
+    }
     for (size_t i = 0; i < weights.destinationSize(); ++i) {
       for (size_t lane = 0; lane < kPairValues; ++lane) {
         double sum = 0.0;

@@ -245,6 +245,7 @@ constexpr SizeCase kSizes[] = {
     {1, 1, 3, 2},       // a single pixel
     {1, 50, 1, 7},      // a single column
     {12, 10, 12, 10},   // the same size
+    {700, 9, 61, 5},    // wide enough for several strips across
 };
 
 constexpr Layout kLayouts[] = {Layout::kGray8,    Layout::kGray16,     Layout::kYCbCr,
