@@ -38,123 +38,116 @@ hn::Vec<hn::Rebind<uint8_t, D>> highBytes(D d, hn::Vec<D> v) {
   return hn::DemoteTo(hn::Rebind<uint8_t, D>(), hn::ShiftRight<8>(hn::DemoteTo(di, rounded)));
 }
 
-// The two rows' pixels as 64-bit lanes are interleaved first, then their
-// samples are widened in memory order. Without vectors (HWY_SCALAR) the plain
-// loop does it all, here and below.
-void WidenRowPair(const Rgba16* first, const Rgba16* second, size_t width, double* pair) {
-  size_t x = 0;
+// Without vectors (HWY_SCALAR) the plain loops do it all, here and below.
+// The pixels' samples are loaded as one run of 16-bit values.
+void WidenPixels(const Rgba16* pixels, size_t count, double* out) {
+  const size_t samples = kChannels * count;
+  size_t i = 0;
 #if HWY_TARGET != HWY_SCALAR
-  const hn::ScalableTag<uint64_t> d64;
-  const hn::Repartition<uint16_t, decltype(d64)> d16;
-  const hn::ScalableTag<double> dd;
-  const hn::Rebind<int32_t, decltype(dd)> di;
-  const hn::Rebind<uint16_t, decltype(dd)> du;
-  const size_t lanes = hn::Lanes(d64);
-  HWY_ALIGN uint64_t staged[2 * hn::MaxLanes(d64)];
-  const auto* stagedSamples = reinterpret_cast<const uint16_t*>(staged);
-  x = forEachVector(width, lanes, 1, [&](size_t at) {
-    const auto a = hn::BitCast(d64, hn::LoadU(d16, first[at].data()));
-    const auto b = hn::BitCast(d64, hn::LoadU(d16, second[at].data()));
-    hn::StoreInterleaved2(a, b, d64, staged);
-    double* out = pair + at * kPairValues;
-    for (size_t i = 0; i < lanes * kPairValues; i += hn::Lanes(dd)) {
-      hn::StoreU(hn::PromoteTo(dd, hn::PromoteTo(di, hn::LoadU(du, stagedSamples + i))), dd,
-                 out + i);
-    }
+  const hn::ScalableTag<double> d;
+  const hn::Rebind<int32_t, decltype(d)> di;
+  const hn::Rebind<uint16_t, decltype(d)> du;
+  const auto* in = reinterpret_cast<const uint16_t*>(pixels);
+  i = forEachVector(samples, hn::Lanes(d), 1, [&](size_t at) {
+    hn::StoreU(hn::PromoteTo(d, hn::PromoteTo(di, hn::LoadU(du, in + at))), d, out + at);
   });
 #endif
-  for (; x < width; ++x) {
-    for (size_t c = 0; c < kChannels; ++c) {
-      pair[x * kPairValues + c] = first[x][c];
-      pair[x * kPairValues + kChannels + c] = second[x][c];
-    }
-  }
+  for (; i < samples; ++i) out[i] = pixels[i / kChannels][i % kChannels];
 }
 
-// One running sum of the horizontal pass: a vector of a destination index's
-// values, its taps' weights and the first of its source values.
+// One running sum of the horizontal pass: a vector of one destination index's
+// values, that index's tap weights, its first source values, and where the
+// sum goes: out[0], or for a vector of both rows' values its first row's half
+// to out[0] and its second's to out[1].
 struct Chain {
   const double* weights;
   const double* values;
-  double* out;
+  double* out[2];
 };
 
-// Up to four chains summed side by side, in named variables so that they
+template <class D>
+HWY_INLINE void storeSum(D d, hn::Vec<D> sum, const Chain& chain) {
+#if HWY_TARGET != HWY_SCALAR
+  if constexpr (hn::MaxLanes(D()) == kPairValues) {
+    const hn::Half<D> half;
+    hn::StoreU(hn::LowerHalf(half, sum), half, chain.out[0]);
+    hn::StoreU(hn::UpperHalf(half, sum), half, chain.out[1]);
+    return;
+  }
+#endif
+  hn::StoreU(sum, d, chain.out[0]);
+}
+
+// Up to eight chains summed side by side, in named variables so that they
 // stay in registers; each lane adds its taps in order. Kept out of line: once
 // inlined, GCC keeps 512-bit sums in memory.
 template <size_t kChains, class D>
 HWY_NOINLINE void sumChains(D d, const Chain* chains, size_t taps) {
-  static_assert(kChains == 1 || kChains == 2 || kChains == 4);
-  const Chain& c0 = chains[0];
-  const Chain& c1 = chains[kChains > 1 ? 1 : 0];
-  const Chain& c2 = chains[kChains > 2 ? 2 : 0];
-  const Chain& c3 = chains[kChains > 2 ? 3 : 0];
-  auto s0 = hn::Zero(d);
-  auto s1 = s0;
-  auto s2 = s0;
-  auto s3 = s0;
+  static_assert(kChains == 1 || kChains == 2 || kChains == 4 || kChains == 8);
+  using V = hn::Vec<D>;
+  V s0 = hn::Zero(d), s1 = s0, s2 = s0, s3 = s0, s4 = s0, s5 = s0, s6 = s0, s7 = s0;
+  const auto add = [&](V& sum, const Chain& chain, size_t k) {
+    const auto value = hn::LoadU(d, chain.values + k * kPairValues);
+    sum = hn::Add(sum, hn::Mul(hn::Set(d, chain.weights[k]), value));
+  };
   for (size_t k = 0; k < taps; ++k) {
-    const size_t at = k * kPairValues;
-    s0 = hn::Add(s0, hn::Mul(hn::Set(d, c0.weights[k]), hn::LoadU(d, c0.values + at)));
-    if constexpr (kChains > 1) {
-      s1 = hn::Add(s1, hn::Mul(hn::Set(d, c1.weights[k]), hn::LoadU(d, c1.values + at)));
-    }
+    add(s0, chains[0], k);
+    if constexpr (kChains > 1) add(s1, chains[1], k);
     if constexpr (kChains > 2) {
-      s2 = hn::Add(s2, hn::Mul(hn::Set(d, c2.weights[k]), hn::LoadU(d, c2.values + at)));
-      s3 = hn::Add(s3, hn::Mul(hn::Set(d, c3.weights[k]), hn::LoadU(d, c3.values + at)));
+      add(s2, chains[2], k);
+      add(s3, chains[3], k);
+    }
+    if constexpr (kChains > 4) {
+      add(s4, chains[4], k);
+      add(s5, chains[5], k);
+      add(s6, chains[6], k);
+      add(s7, chains[7], k);
     }
   }
-  hn::StoreU(s0, d, c0.out);
-  if constexpr (kChains > 1) hn::StoreU(s1, d, c1.out);
+  storeSum(d, s0, chains[0]);
+  if constexpr (kChains > 1) storeSum(d, s1, chains[1]);
   if constexpr (kChains > 2) {
-    hn::StoreU(s2, d, c2.out);
-    hn::StoreU(s3, d, c3.out);
+    storeSum(d, s2, chains[2]);
+    storeSum(d, s3, chains[3]);
+  }
+  if constexpr (kChains > 4) {
+    storeSum(d, s4, chains[4]);
+    storeSum(d, s5, chains[5]);
+    storeSum(d, s6, chains[6]);
+    storeSum(d, s7, chains[7]);
   }
 }
 
-// Sums the taps of `outputs` destination indices from `index` on, each
-// channel of each row in its own lane, and stores them.
-template <class D>
-HWY_INLINE void sumTaps(D d, const PaddedWeights& weights, const double* pair, size_t origin,
-                        size_t index, size_t outputs, double* first, double* second) {
-  constexpr size_t kLanes = hn::MaxLanes(D());
-  constexpr size_t kVectors = kPairValues / kLanes;
-  constexpr size_t kMaxOutputs = kVectors >= 4 ? 1 : 4 / kVectors;
-  HWY_ALIGN double staged[kMaxOutputs][kPairValues];
-  Chain chains[kMaxOutputs * kVectors];
-  size_t count = 0;
-  for (size_t j = 0; j < outputs; ++j) {
-    const double* w = weights.weight.data() + (index + j) * weights.taps;
-    const double* p = pair + (weights.first[index + j] - origin) * kPairValues;
-    for (size_t v = 0; v < kVectors; ++v) {
-      chains[count++] = {w, p + v * kLanes, staged[j] + v * kLanes};
-    }
-  }
-  size_t c = 0;
-  for (; c + 4 <= count; c += 4) sumChains<4>(d, chains + c, weights.taps);
-  for (; c + 2 <= count; c += 2) sumChains<2>(d, chains + c, weights.taps);
-  for (; c < count; ++c) sumChains<1>(d, chains + c, weights.taps);
-  for (size_t j = 0; j < outputs; ++j) {
-    std::memcpy(first + kChannels * (index + j), staged[j], kChannels * sizeof(double));
-    std::memcpy(second + kChannels * (index + j), staged[j] + kChannels,
-                kChannels * sizeof(double));
-  }
-}
-
-// Several destination indices at once keep four independent sums going to
-// hide the latency of the additions.
+// The chains of a strip, four at a time: enough independent sums to hide
+// the latency of the additions.
 void ResampleRowPair(const PaddedWeights& weights, const Strip& strip, const double* pair,
                      double* first, double* second) {
   const hn::CappedTag<double, kPairValues> d;
-  constexpr size_t kVectors = kPairValues / hn::MaxLanes(d);
-  static_assert(kVectors * hn::MaxLanes(d) == kPairValues);
-  constexpr size_t kTogether = kVectors >= 4 ? 1 : 4 / kVectors;
-  const size_t origin = strip.sourceBegin;
-  size_t i = strip.begin;
-  for (; i + kTogether <= strip.end; i += kTogether) {
-    sumTaps(d, weights, pair, origin, i, kTogether, first, second);
+  constexpr size_t kLanes = hn::MaxLanes(d);
+  static_assert(kPairValues % kLanes == 0);
+  constexpr size_t kBatch = 4;
+  const size_t taps = weights.taps;
+  Chain batch[kBatch];
+  size_t count = 0;
+  for (size_t i = strip.begin; i < strip.end; ++i) {
+    const double* w = weights.weight.data() + i * taps;
+    const double* p = pair + (weights.first[i] - strip.sourceBegin) * kPairValues;
+    for (size_t lane = 0; lane < kPairValues; lane += kLanes) {
+      double* row = lane < kChannels ? first : second;
+      batch[count++] = {
+          w, p + lane, {row + kChannels * i + lane % kChannels, second + kChannels * i}};
+      if (count == kBatch) {
+        sumChains<kBatch>(d, batch, taps);
+        count = 0;
+      }
+    }
   }
-  if (i < strip.end) sumTaps(d, weights, pair, origin, i, strip.end - i, first, second);
+  size_t c = 0;
+  if (count - c >= 2) {
+    sumChains<2>(d, batch + c, taps);
+    c += 2;
+  }
+  if (count - c >= 1) sumChains<1>(d, batch + c, taps);
 }
 
 // Colour lowered to alpha on the bytes: rounding and taking the high byte
@@ -232,12 +225,12 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 namespace imgb64::convert {
 
-HWY_EXPORT(WidenRowPair);
+HWY_EXPORT(WidenPixels);
 HWY_EXPORT(ResampleRowPair);
 HWY_EXPORT(ResampleColumns);
 
-void widenRowPair(const Rgba16* first, const Rgba16* second, size_t width, double* pair) {
-  HWY_DYNAMIC_DISPATCH(WidenRowPair)(first, second, width, pair);
+void widenPixels(const Rgba16* pixels, size_t count, double* out) {
+  HWY_DYNAMIC_DISPATCH(WidenPixels)(pixels, count, out);
 }
 
 void resampleRowPair(const PaddedWeights& weights, const Strip& strip, const double* pair,

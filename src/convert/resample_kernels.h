@@ -16,8 +16,9 @@ namespace imgb64::convert {
 // Doubles per source pixel of a row pair: R, G, B, A of the first row, then of the second.
 inline constexpr size_t kPairValues = 8;
 
-// Widens `width` pixels of two rows into `pair` (width * kPairValues values).
-void widenRowPair(const Rgba16* first, const Rgba16* second, size_t width, double* pair);
+// The samples of `count` pixels as doubles, in order: for pixels that the
+// reader put side by side, a row pair's values.
+void widenPixels(const Rgba16* pixels, size_t count, double* out);
 
 // The horizontal pass over one strip of a row pair whose widened pixels, from
 // strip.sourceBegin on, are at `pair`: for every destination index i of the

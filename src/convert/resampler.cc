@@ -78,7 +78,7 @@ class StreamedResampler {
         width_(static_cast<size_t>(canvasWidth)),
         stored_{std::vector<uint8_t>(static_cast<size_t>(source.info().width) * bytesPerPixel_),
                 std::vector<uint8_t>(static_cast<size_t>(source.info().width) * bytesPerPixel_)},
-        pixels_{std::vector<Rgba16>(widestStrip()), std::vector<Rgba16>(widestStrip())},
+        pixels_(2 * widestStrip()),
         pair_(widestStrip() * kPairValues),
         // The second row of a pair lands before the rows ready at the first are
         // emitted, so the ring keeps one row more than the window.
@@ -113,16 +113,14 @@ class StreamedResampler {
   // pixel, so a row is opaque when all its strips are.
   void resamplePair(int64_t y, bool second) {
     std::array<bool, 2> opaque{true, true};
-    const size_t rows = second ? 2 : 1;
     for (const Strip& strip : strips_) {
       const size_t pixels = strip.sourceEnd - strip.sourceBegin;
-      for (size_t half = 0; half < rows; ++half) {
-        const uint8_t* stored = stored_[half].data() + strip.sourceBegin * bytesPerPixel_;
-        const bool stripOpaque =
-            reader_.readRow(stored, static_cast<int64_t>(pixels), pixels_[half].data());
-        opaque[half] = opaque[half] && stripOpaque;
-      }
-      widenRowPair(pixels_[0].data(), pixels_[1].data(), pixels, pair_.data());
+      const size_t offset = strip.sourceBegin * bytesPerPixel_;
+      const std::array<bool, 2> stripOpaque =
+          reader_.readRows(stored_[0].data() + offset, stored_[1].data() + offset,
+                           static_cast<int64_t>(pixels), pixels_.data());
+      opaque = {opaque[0] && stripOpaque[0], opaque[1] && stripOpaque[1]};
+      widenPixels(pixels_.data(), 2 * pixels, pair_.data());
       resampleRowPair(horizontal_, strip, pair_.data(), ring_.row(y), ring_.row(y + 1));
     }
     ring_.setOpaque(y, opaque[0]);
@@ -163,7 +161,7 @@ class StreamedResampler {
   AxisWeights vertical_;
   size_t width_;
   std::array<std::vector<uint8_t>, 2> stored_;
-  std::array<std::vector<Rgba16>, 2> pixels_;
+  std::vector<Rgba16> pixels_;  // a strip of both rows, side by side
   AlignedValues pair_;
   RowRing ring_;
   std::vector<const double*> tapRows_;

@@ -115,31 +115,34 @@ std::vector<RowCase> rowCases() {
   };
 }
 
+// Each case's row is read as the second of two rows, beside an opaque black one.
 TEST(PixelReaderTest, ReadsEveryLayoutAsPremultiplied16Bit) {
   for (const RowCase& c : rowCases()) {
     SCOPED_TRACE(c.name);
     const PixelReader reader(c.layout, {});
-    Rgba16 out[2];
-    EXPECT_EQ(reader.readRow(c.row.data(), 2, out), c.opaque);
-    EXPECT_EQ(out[0], c.first);
-    EXPECT_EQ(out[1], c.second);
+    std::vector<uint8_t> black(c.row.size(), 0);
+    if (c.layout == Layout::kRgba8) black = {0, 0, 0, 255, 0, 0, 0, 255};
+    if (c.layout == Layout::kRgba16) black = bytesOf16({0, 0, 0, 65535, 0, 0, 0, 65535});
+    if (c.layout == Layout::kPremulRgba8) black = {0, 0, 0, 255, 0, 0, 0, 255};
+    Rgba16 out[4];
+    EXPECT_EQ(reader.readRows(black.data(), c.row.data(), 2, out),
+              (std::array<bool, 2>{true, c.opaque}));
+    EXPECT_EQ(out[1], c.first);
+    EXPECT_EQ(out[3], c.second);
   }
 }
 
 TEST(PixelReaderTest, ReadsPaletteEntriesPremultiplied) {
   const std::vector<PaletteEntry> palette = {{255, 0, 0, 255}, {255, 255, 255, 128}};
   const PixelReader reader(Layout::kPaletted, palette);
-
-  const uint8_t opaqueRow[] = {0, 0};
-  Rgba16 out[2];
-  EXPECT_TRUE(reader.readRow(opaqueRow, 2, out));
-  EXPECT_EQ(out[0], (Rgba16{65535, 0, 0, 65535}));
-
   // An index beyond the palette reads as transparent black.
+  const uint8_t opaqueRow[] = {0, 0};
   const uint8_t mixedRow[] = {1, 7};
-  EXPECT_FALSE(reader.readRow(mixedRow, 2, out));
-  EXPECT_EQ(out[0], (Rgba16{32896, 32896, 32896, 32896}));
-  EXPECT_EQ(out[1], (Rgba16{0, 0, 0, 0}));
+  Rgba16 out[4];
+  EXPECT_EQ(reader.readRows(opaqueRow, mixedRow, 2, out), (std::array<bool, 2>{true, false}));
+  EXPECT_EQ(out[0], (Rgba16{65535, 0, 0, 65535}));
+  EXPECT_EQ(out[1], (Rgba16{32896, 32896, 32896, 32896}));
+  EXPECT_EQ(out[3], (Rgba16{0, 0, 0, 0}));
 }
 
 class PixelReaderOnTarget : public simd_testing::OnEveryTarget {};
@@ -174,11 +177,16 @@ TEST_P(PixelReaderOnTarget, ReadsVectorLayoutsByThePixelEquations) {
     const size_t bpp = bytesPerPixel(c.layout);
     for (int64_t width : kWidths) {
       SCOPED_TRACE(testing::Message() << c.name << ", width " << width);
-      std::vector<uint8_t> row(static_cast<size_t>(width) * bpp);
-      for (uint8_t& v : row) v = static_cast<uint8_t>(random());
-      std::vector<Rgba16> out(static_cast<size_t>(width));
-      reader.readRow(row.data(), width, out.data());
-      for (size_t x = 0; x < out.size(); ++x) ASSERT_EQ(out[x], c.expected(&row[x * bpp])) << x;
+      std::vector<uint8_t> rows[2];
+      for (auto& row : rows) {
+        row.resize(static_cast<size_t>(width) * bpp);
+        for (uint8_t& v : row) v = static_cast<uint8_t>(random());
+      }
+      std::vector<Rgba16> out(2 * static_cast<size_t>(width));
+      reader.readRows(rows[0].data(), rows[1].data(), width, out.data());
+      for (size_t x = 0; x < out.size(); ++x) {
+        ASSERT_EQ(out[x], c.expected(&rows[x % 2][x / 2 * bpp])) << x;
+      }
     }
   }
 }
@@ -191,26 +199,36 @@ TEST_P(PixelReaderOnTarget, PremultipliesEveryEightBitPair) {
       row.insert(row.end(), {uint8_t(c), uint8_t(255 - c), 0, uint8_t(a)});
   }
   const PixelReader reader(Layout::kRgba8, {});
-  std::vector<Rgba16> out(row.size() / 4);
-  reader.readRow(row.data(), static_cast<int64_t>(out.size()), out.data());
-  for (size_t x = 0; x < out.size(); ++x) {
+  const size_t width = row.size() / 4;
+  std::vector<Rgba16> out(2 * width);
+  reader.readRows(row.data(), row.data(), static_cast<int64_t>(width), out.data());
+  for (size_t x = 0; x < width; ++x) {
     const uint8_t* p = &row[4 * x];
-    ASSERT_EQ(out[x], premultiply16(widenSample(p[0]), widenSample(p[1]), 0, widenSample(p[3])))
-        << x;
+    const Rgba16 expected =
+        premultiply16(widenSample(p[0]), widenSample(p[1]), 0, widenSample(p[3]));
+    ASSERT_EQ(out[2 * x], expected) << x;
+    ASSERT_EQ(out[2 * x + 1], expected) << x;
   }
 }
 
-// One pixel short of opaque, wherever it is, makes the row translucent.
+// One pixel short of opaque, wherever it is, makes its row translucent and
+// leaves the other row opaque.
 TEST_P(PixelReaderOnTarget, FindsTheOneTranslucentPixelAnywhere) {
   constexpr int64_t kWidth = 67;
-  std::vector<uint8_t> row(4 * kWidth, 255);
+  std::vector<uint8_t> rows[2] = {std::vector<uint8_t>(4 * kWidth, 255),
+                                  std::vector<uint8_t>(4 * kWidth, 255)};
   const PixelReader reader(Layout::kRgba8, {});
-  std::vector<Rgba16> out(kWidth);
-  EXPECT_TRUE(reader.readRow(row.data(), kWidth, out.data()));
-  for (int64_t x = 0; x < kWidth; ++x) {
-    row[4 * x + 3] = 254;
-    EXPECT_FALSE(reader.readRow(row.data(), kWidth, out.data())) << x;
-    row[4 * x + 3] = 255;
+  std::vector<Rgba16> out(2 * kWidth);
+  EXPECT_EQ(reader.readRows(rows[0].data(), rows[1].data(), kWidth, out.data()),
+            (std::array<bool, 2>{true, true}));
+  for (size_t half = 0; half < 2; ++half) {
+    for (int64_t x = 0; x < kWidth; ++x) {
+      rows[half][4 * x + 3] = 254;
+      EXPECT_EQ(reader.readRows(rows[0].data(), rows[1].data(), kWidth, out.data()),
+                (std::array<bool, 2>{half == 1, half == 0}))
+          << "row " << half << ", pixel " << x;
+      rows[half][4 * x + 3] = 255;
+    }
   }
 }
 

@@ -18,23 +18,17 @@ class ResampleKernelsOnTarget : public simd_testing::OnEveryTarget {};
 // Widths around every vector length, so that whole vectors and leftovers both run.
 constexpr size_t kWidths[] = {0, 1, 2, 3, 5, 8, 9, 16, 17, 31, 33, 64, 67};
 
-TEST_P(ResampleKernelsOnTarget, WidensTwoRowsSideBySide) {
+TEST_P(ResampleKernelsOnTarget, WidensEverySampleInOrder) {
   std::mt19937 random(1);
-  for (size_t width : kWidths) {
-    std::vector<Rgba16> first(width), second(width);
-    for (size_t x = 0; x < width; ++x) {
-      for (size_t c = 0; c < 4; ++c) {
-        first[x][c] = static_cast<uint16_t>(random());
-        second[x][c] = static_cast<uint16_t>(random());
-      }
+  for (size_t count : kWidths) {
+    std::vector<Rgba16> pixels(count);
+    for (Rgba16& pixel : pixels) {
+      for (uint16_t& sample : pixel) sample = static_cast<uint16_t>(random());
     }
-    std::vector<double> pair(width * kPairValues, -1.0);
-    widenRowPair(first.data(), second.data(), width, pair.data());
-    for (size_t x = 0; x < width; ++x) {
-      for (size_t c = 0; c < 4; ++c) {
-        ASSERT_EQ(pair[x * kPairValues + c], first[x][c]) << "width " << width << ", x " << x;
-        ASSERT_EQ(pair[x * kPairValues + 4 + c], second[x][c]) << "width " << width << ", x " << x;
-      }
+    std::vector<double> values(4 * count, -1.0);
+    widenPixels(pixels.data(), count, values.data());
+    for (size_t i = 0; i < values.size(); ++i) {
+      ASSERT_EQ(values[i], pixels[i / 4][i % 4]) << count << " pixels, value " << i;
     }
   }
 }
