@@ -7,6 +7,8 @@
 #include <set>
 #include <vector>
 
+#include "support/simd_targets.h"
+
 namespace imgb64::convert {
 namespace {
 
@@ -94,6 +96,37 @@ TEST(PngFilter, RandomRowsComeBackWhenUnfiltered) {
   }
   EXPECT_GE(typesSeen.size(), 3u);  // the rows exercise more than one filter
 }
+
+class PngFilterOnTarget : public simd_testing::OnEveryTarget {};
+
+// Every instruction set picks the same filter and writes the same bytes as
+// the plain loops (HWY_SCALAR), for rows of every pixel size and of lengths
+// around every vector length, smooth and noisy.
+TEST_P(PngFilterOnTarget, FiltersLikeThePlainLoops) {
+  std::mt19937 random(11);
+  for (const size_t bpp : {1, 2, 3, 4, 6, 8}) {
+    for (const size_t pixels : {1, 5, 16, 33, 64, 130, 801}) {
+      Bytes previous(bpp * pixels), row(bpp * pixels);
+      for (int y = 0; y < 6; ++y) {
+        for (size_t i = 0; i < row.size(); ++i) {
+          const int noise =
+              y % 3 == 0 ? static_cast<int>(random() % 256) : static_cast<int>(random() % 7);
+          row[i] = static_cast<uint8_t>(previous[i] + (i % bpp) * 9 + noise);
+        }
+        const Bytes out = filtered(row, previous, bpp);
+        hwy::SetSupportedTargetsForTest(HWY_SCALAR);
+        const Bytes plain = filtered(row, previous, bpp);
+        hwy::SetSupportedTargetsForTest(GetParam());
+        ASSERT_EQ(out, plain) << "bpp " << bpp << ", " << pixels << " pixels, row " << y;
+        ASSERT_EQ(unfilter(out, previous, bpp), row);
+        previous = row;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryTarget, PngFilterOnTarget, simd_testing::everyTarget(),
+                         simd_testing::targetName);
 
 }  // namespace
 }  // namespace imgb64::convert
