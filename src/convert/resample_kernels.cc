@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 
 // Compiled once per instruction set by foreach_target.h, which includes this
 // file again for each; the best one that the processor has is chosen at run time.
