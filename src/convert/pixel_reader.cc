@@ -41,19 +41,19 @@ struct PixelHalves {
   V32 high;
 };
 
-PixelHalves halves(V32 r, V32 g, V32 b, V32 a) {
+HWY_INLINE PixelHalves halves(V32 r, V32 g, V32 b, V32 a) {
   return {hn::Or(r, hn::ShiftLeft<16>(g)), hn::Or(b, hn::ShiftLeft<16>(a))};
 }
 
 // Both rows' pixels, each first row pixel followed by the second row's.
-void storeSideBySide(const PixelHalves& first, const PixelHalves& second, Rgba16* out) {
+HWY_INLINE void storeSideBySide(const PixelHalves& first, const PixelHalves& second, Rgba16* out) {
   hn::StoreInterleaved4(first.low, first.high, second.low, second.high, D32(),
                         reinterpret_cast<uint32_t*>(out));
 }
 
 // The JFIF equations in 8.16 fixed point, each sum clamped to 0..0xffffff
 // and its top 16 bits kept.
-PixelHalves ycbcrPixels(const uint8_t* row) {
+HWY_INLINE PixelHalves ycbcrPixels(const uint8_t* row) {
   const D32 d;
   const hn::Rebind<int32_t, D32> di;
   V8 y8, cb8, cr8;
@@ -72,19 +72,19 @@ PixelHalves ycbcrPixels(const uint8_t* row) {
   return halves(red, green, blue, hn::Set(d, 0xffff));
 }
 
-PixelHalves grayPixels(const uint8_t* row) {
+HWY_INLINE PixelHalves grayPixels(const uint8_t* row) {
   const D32 d;
   const auto v = hn::Mul(hn::PromoteTo(d, hn::LoadU(D8(), row)), hn::Set(d, 0x101));
   return halves(v, v, v, hn::Set(d, 0xffff));
 }
 
 // x / 65535 for any product of two 16-bit values, in 32 bits.
-V32 divideBy65535(V32 x) {
+HWY_INLINE V32 divideBy65535(V32 x) {
   return hn::ShiftRight<16>(hn::Add(hn::Add(x, hn::Set(D32(), 1u)), hn::ShiftRight<16>(x)));
 }
 
 // Premultiplied on the 16-bit scale; `alphas` keeps the AND of every alpha.
-PixelHalves rgba8Pixels(const uint8_t* row, V8& alphas) {
+HWY_INLINE PixelHalves rgba8Pixels(const uint8_t* row, V8& alphas) {
   const D32 d;
   const auto wide = hn::Set(d, 0x101);
   V8 r8, g8, b8, a8;

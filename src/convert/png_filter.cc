@@ -40,7 +40,8 @@ using D8 = hn::Rebind<uint8_t, D16>;
 
 // The five filters' differences x - prediction at bytes i.., in -255..255;
 // the filtered byte is the difference modulo 256.
-std::array<V16, 5> differences(const uint8_t* row, const uint8_t* previous, size_t i, size_t bpp) {
+HWY_INLINE std::array<V16, 5> differences(const uint8_t* row, const uint8_t* previous, size_t i,
+                                          size_t bpp) {
   const D16 d;
   const auto load = [&](const uint8_t* p) { return hn::PromoteTo(d, hn::LoadU(D8(), p)); };
   const V16 x = load(row + i), a = load(row + i - bpp), b = load(previous + i),

@@ -29,7 +29,7 @@ uint8_t highByte(double v) {
 }
 
 template <class D>
-hn::Vec<hn::Rebind<uint8_t, D>> highBytes(D d, hn::Vec<D> v) {
+HWY_INLINE hn::Vec<hn::Rebind<uint8_t, D>> highBytes(D d, hn::Vec<D> v) {
   const hn::Rebind<int32_t, D> di;
   const auto rounded =
       hn::Min(hn::Max(hn::Add(v, hn::Set(d, 0.5)), hn::Zero(d)), hn::Set(d, 65535.0));

@@ -23,8 +23,10 @@ namespace imgb64::convert::HWY_NAMESPACE {
 // before, starting at a multiple of `align`. Returns how many pixels from the
 // start are done: 0 for a row shorter than one vector, and up to align - 1
 // fewer than `width` when the last start had to be moved down.
+// Flattened, so that the step is inlined at both its calls however large.
 template <class Step>
-HWY_INLINE size_t forEachVector(size_t width, size_t lanes, size_t align, const Step& step) {
+HWY_INLINE HWY_FLATTEN size_t forEachVector(size_t width, size_t lanes, size_t align,
+                                            const Step& step) {
   if (width < lanes) return 0;
   size_t x = 0;
   for (; x + lanes <= width; x += lanes) step(x);
