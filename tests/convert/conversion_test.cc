@@ -9,7 +9,7 @@
 #include "convert/image.h"
 #include "convert/jpeg_encoder.h"
 #include "convert/png_encoder.h"
-#include "support/cli_runner.h"
+#include "support/files.h"
 
 namespace imgb64::convert {
 namespace {
