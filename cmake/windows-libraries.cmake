@@ -1,8 +1,9 @@
 # The Windows build: wide-character Win32 API, every library linked statically so
-# that the executables import system DLLs only, and the image libraries taken from
-# the static builds in WINDEPS_PREFIX (scripts/build-windows.sh makes them).
+# that the executables import system DLLs only (stripped in Release), and the
+# image libraries taken from the static builds in WINDEPS_PREFIX
+# (scripts/build-windows.sh makes them).
 add_compile_definitions(UNICODE _UNICODE)
-add_link_options(-static)
+add_link_options(-static $<$<CONFIG:Release>:-s>)
 
 find_path(IMGB64_IMAGE_INCLUDE_DIR NAMES spng.h REQUIRED)
 find_library(IMGB64_JPEG_LIBRARY NAMES libjpeg.a REQUIRED)
