@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 
 #include "platform/os_error.h"
 #include "platform/system.h"
+#include "platform/whole_read.h"
 #include "platform/win32_atomic_write.h"
 #include "platform/win32_console.h"
 #include "platform/win32_listing.h"
@@ -15,10 +17,8 @@
 namespace imgb64::platform {
 namespace {
 
-// Inputs larger than this are refused rather than read: no image within the
-// pixel budget needs more.
-constexpr size_t kMaxInputBytes = size_t{1} << 30;
-constexpr DWORD kReadChunk = DWORD{1} << 20;
+// What one ReadFile call can take.
+constexpr size_t kReadChunk = size_t{1} << 30;
 
 class Win32InputFile : public InputFile {
  public:
@@ -29,22 +29,17 @@ class Win32InputFile : public InputFile {
 
   Result<std::vector<uint8_t>> readAll() override {
     LARGE_INTEGER size{};
-    if (GetFileSizeEx(file_, &size) && static_cast<uint64_t>(size.QuadPart) > kMaxInputBytes) {
-      return readError(ERROR_FILE_TOO_LARGE);
-    }
-    std::vector<uint8_t> content;
-    content.reserve(static_cast<size_t>(std::max<LONGLONG>(size.QuadPart, 0)));
-    for (;;) {
-      const size_t used = content.size();
-      if (used > kMaxInputBytes) return readError(ERROR_FILE_TOO_LARGE);
-      content.resize(used + kReadChunk);
-      DWORD got = 0;
-      if (!ReadFile(file_, content.data() + used, kReadChunk, &got, nullptr)) {
+    const size_t expected =
+        GetFileSizeEx(file_, &size) ? static_cast<size_t>(std::max<LONGLONG>(size.QuadPart, 0)) : 0;
+    const auto readSome = [this](uint8_t* buffer, size_t capacity) -> Result<size_t> {
+      DWORD count = 0;
+      if (!ReadFile(file_, buffer, static_cast<DWORD>(std::min(capacity, kReadChunk)), &count,
+                    nullptr)) {
         return readError(GetLastError());
       }
-      content.resize(used + got);
-      if (got == 0) return content;
-    }
+      return size_t{count};
+    };
+    return readWhole(expected, readSome, [this] { return readError(ERROR_FILE_TOO_LARGE); });
   }
 
  private:

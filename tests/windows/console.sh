@@ -56,5 +56,5 @@ help=$(cat "$fixtures/help/help_imgb64.txt")
 on_console -h
 check HelpScreen 0 "${help//imgb64 -dir/$(winepath -w "$exe") -dir}"
 
-echo "windows console: $passed passed, $failed failed"
+echo "windows-console: $passed passed, $failed failed"
 ((failed == 0))

@@ -277,5 +277,5 @@ expect 0 $'Procesando: foto.jpg\n  Error: error al decodificar imagen: image: un
 absent imagenes/foto.base64
 
 tally
-echo "windows end-to-end: $passed passed, $failed failed"
+echo "windows-e2e: $passed passed, $failed failed"
 ((failed == 0))
