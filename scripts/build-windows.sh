@@ -33,6 +33,10 @@ install_missing() {
 # from the machine's own Debian source entry, and lists and cache under $work.
 fetch_sources() {
   local apt=$work/apt sources=/etc/apt/sources.list.d/debian.sources uri key
+  if [ ! -f "$sources" ]; then
+    echo "$sources is missing: it names the Debian mirror and key for the source packages" >&2
+    exit 1
+  fi
   rm -rf "$work/src"
   mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial" "$apt/parts" "$work/src"
   uri=$(awk '/^URIs:/{print $2; exit}' "$sources")
