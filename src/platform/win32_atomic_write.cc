@@ -32,8 +32,10 @@ std::wstring temporaryName(const std::wstring& folder) {
 }
 
 // Refuses a target that may not be replaced: a folder, a read-only file, or a
-// file that this process may not open for writing. The check opens the target
-// without changing it; a symbolic link is checked itself, not its target.
+// file that this process may not open for writing. The read-only attribute is
+// checked by itself because not every open honours it (wine running as root
+// opens and replaces such a file). The open leaves the target unchanged; a
+// symbolic link is checked itself, not its target.
 Status checkTarget(const std::wstring& target, const std::string& path) {
   const DWORD attributes = GetFileAttributesW(target.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {

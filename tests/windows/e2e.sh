@@ -154,8 +154,10 @@ case_ FaultyArgument
 run -width abc
 expect 2 '' $'invalid value "abc" for flag -width: parse error\n'"$help"
 
-# The three codes that mean "does not exist": file not found, path not found
-# (a missing folder or a file on the way).
+# Codes that mean "does not exist": file not found, path not found (a missing
+# folder, a file on the way, a drive that is not there). The third, network path
+# not found, is left to the unit tests: wine answers every network path with
+# "bad device type" instead.
 case_ MissingFolder
 given t notas.txt hola
 run -dir nada
@@ -164,6 +166,8 @@ run -dir 'nada\sub'
 expect 1 $'Error: El directorio \'nada\\sub\' no existe\n' ''
 run -dir 'notas.txt\sub'
 expect 1 $'Error: El directorio \'notas.txt\\sub\' no existe\n' ''
+run -dir 'Q:\fotos'
+expect 1 $'Error: El directorio \'Q:\\fotos\' no existe\n' ''
 
 case_ FileAsFolder
 given t notas.txt hola
