@@ -15,16 +15,19 @@ namespace fs = std::filesystem;
 
 const std::string kHeader = "// Imágenes generadas automáticamente\n\n";
 
+// What both collected roads print for the sample folder.
+const std::string kSampleMessages =
+    "Procesando: 2024 viaje.png\n  ✓ Añadido: img_2024_viaje\n"
+    "Procesando: foto-1.jpg\n  ✓ Añadido: foto_1\n"
+    "\n✓ Archivo generado: imagenes.b64.ts\n"
+    "2 imágenes procesadas correctamente\n";
+
 TEST(CollectedRun, ExportsFollowTheListingOrder) {
   SampleFolder folder;
   const CliOutcome outcome = runCli(folder.root.path(), {"-dir", "./imagenes", "-tsgroup"});
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.err, "");
-  EXPECT_EQ(outcome.out,
-            "Procesando: 2024 viaje.png\n  ✓ Añadido: img_2024_viaje\n"
-            "Procesando: foto-1.jpg\n  ✓ Añadido: foto_1\n"
-            "\n✓ Archivo generado: imagenes.b64.ts\n"
-            "2 imágenes procesadas correctamente\n");
+  EXPECT_EQ(outcome.out, kSampleMessages);
   EXPECT_EQ(readFile(folder.root / "imagenes/imagenes.b64.ts"),
             kHeader + "export const img_2024_viaje = \"data:image/jpeg;base64," + folder.viaje +
                 "\"\n\nexport const foto_1 = \"data:image/jpeg;base64," + folder.foto + "\"\n\n");
@@ -34,11 +37,7 @@ TEST(CollectedRun, RecordHoldsEveryImage) {
   SampleFolder folder;
   const CliOutcome outcome = runCli(folder.root.path(), {"-dir", "imagenes/", "-tsgrouparray"});
   EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(outcome.out,
-            "Procesando: 2024 viaje.png\n  ✓ Añadido: img_2024_viaje\n"
-            "Procesando: foto-1.jpg\n  ✓ Añadido: foto_1\n"
-            "\n✓ Archivo generado: imagenes.b64.ts\n"
-            "2 imágenes procesadas correctamente\n");
+  EXPECT_EQ(outcome.out, kSampleMessages);
   EXPECT_EQ(readFile(folder.root / "imagenes/imagenes.b64.ts"),
             kHeader + "export const images: Record<string, string> = {\n" +
                 "  img_2024_viaje: \"data:image/jpeg;base64," + folder.viaje + "\",\n" +

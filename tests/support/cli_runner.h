@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "support/fixtures.h"
+
 namespace imgb64::testing {
 
 struct CliOutcome {
@@ -35,9 +37,6 @@ inline void writeFile(const std::filesystem::path& path, const std::string& cont
   std::ofstream(path, std::ios::binary) << content;
 }
 
-inline std::string fixture(const std::string& relative) {
-  return readFile(std::filesystem::path(IMGB64_FIXTURES) / relative);
-}
 
 // A fresh folder under the system's temporary folder, removed afterwards.
 class ScratchFolder {
