@@ -77,10 +77,26 @@ Result<Image> decodeDisplayed(RowSource& source, const FitTarget& target) {
   return applyOrientation(*image, orientation);
 }
 
+// The peak memory of one conversion beyond its input: what the decoder holds
+// for the whole image, the raster or canvas handed to the encoder (twice when
+// it is turned), the encoded stream and its Base64 text.
+size_t workingBytes(const ImageInfo& info, const FitTarget& target, bool canvasAllowed) {
+  const bool turned = info.orientation != 1;
+  size_t raster = 0;
+  if (!target.resize) {
+    raster = static_cast<size_t>(info.width) * static_cast<size_t>(info.height) *
+             bytesPerPixel(info.layout);
+  } else if (canvasAllowed) {
+    raster = static_cast<size_t>(magnitude(target.width)) *
+             static_cast<size_t>(magnitude(target.height)) * 4;
+  }
+  return info.wholeImageBytes + raster * (turned ? 2 : 1) + raster * 2;
+}
+
 }  // namespace
 
 Result<std::string> convertToBase64(std::span<const uint8_t> content,
-                                    const ConversionSettings& settings) {
+                                    const ConversionSettings& settings, const MemoryGate& gate) {
   Result<std::unique_ptr<RowSource>> source = openDecoder(content);
   if (!source) return source.error().wrap(kDecodeContext);
   const ImageInfo& info = (*source)->info();
@@ -90,15 +106,12 @@ Result<std::string> convertToBase64(std::span<const uint8_t> content,
   if (swapsAxes(info.orientation)) std::swap(width, height);
   const FitTarget target = fitImage(width, height, settings.maxWidth, settings.maxHeight);
 
-  if (target.resize) {
-    if (Status canvas = checkCanvas(info.format, target); !canvas) {
-      if (Status drained = drainRows(**source); !drained) {
-        return drained.error().wrap(kDecodeContext);
-      }
-      return canvas.error().wrap(kEncodeContext);
-    }
+  const Status canvas = target.resize ? checkCanvas(info.format, target) : Status::success();
+  const std::shared_ptr<void> admitted = gate ? gate(workingBytes(info, target, canvas.ok())) : nullptr;
+  if (!canvas) {
+    if (Status drained = drainRows(**source); !drained) return drained.error().wrap(kDecodeContext);
+    return canvas.error().wrap(kEncodeContext);
   }
-
   Result<Image> image = decodeDisplayed(**source, target);
   if (!image) return image.error().wrap(kDecodeContext);
 

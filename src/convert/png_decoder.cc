@@ -244,7 +244,7 @@ Result<std::unique_ptr<RowSource>> openStreaming(Spng spng, Decoding decoding) {
 
 // Adam7 passes visit every row several times, so interlaced files are decoded
 // whole and then served from the raster.
-Result<std::unique_ptr<RowSource>> openInterlaced(const Spng& spng, Decoding decoding) {
+Result<Image> decodeInterlaced(const Spng& spng, const Decoding& decoding) {
   const ImageInfo& info = decoding.info;
   // Zeroed: libspng merges the passes of packed indices into it bit by bit.
   std::vector<uint8_t> decoded(decoding.rowBytes * static_cast<size_t>(info.height));
@@ -269,9 +269,35 @@ Result<std::unique_ptr<RowSource>> openInterlaced(const Spng& spng, Decoding dec
     image.layout = info.layout;
     image.pixels = std::move(decoded);
   }
-  return std::unique_ptr<RowSource>(
-      std::make_unique<RasterRowSource>(std::move(image), std::move(decoding.info)));
+  return image;
 }
+
+// Decodes the whole interlaced image at the first row read, not when opened, so
+// that the memory it needs is only taken once the caller has seen the size.
+class InterlacedPngSource : public RowSource {
+ public:
+  InterlacedPngSource(Spng spng, Decoding decoding)
+      : spng_(std::move(spng)), decoding_(std::move(decoding)) {
+    decoding_.info.wholeImageBytes =
+        decoding_.rowBytes * static_cast<size_t>(decoding_.info.height) * 2;
+  }
+
+  const ImageInfo& info() const override { return decoding_.info; }
+
+  Status readRow(uint8_t* out) override {
+    if (!raster_) {
+      Result<Image> image = decodeInterlaced(spng_, decoding_);
+      if (!image) return image.error();
+      raster_ = std::make_unique<RasterRowSource>(std::move(*image), decoding_.info);
+    }
+    return raster_->readRow(out);
+  }
+
+ private:
+  Spng spng_;
+  Decoding decoding_;
+  std::unique_ptr<RasterRowSource> raster_;
+};
 
 }  // namespace
 
@@ -280,7 +306,10 @@ Result<std::unique_ptr<RowSource>> openPng(std::span<const uint8_t> content) {
   if (!spng) return spng.error();
   Result<Decoding> decoding = readHeaders(spng->ctx.get(), content);
   if (!decoding) return decoding.error();
-  if (decoding->interlaced) return openInterlaced(*spng, std::move(decoding.value()));
+  if (decoding->interlaced) {
+    return std::unique_ptr<RowSource>(
+        std::make_unique<InterlacedPngSource>(std::move(*spng), std::move(decoding.value())));
+  }
   return openStreaming(std::move(*spng), std::move(decoding.value()));
 }
 

@@ -9,7 +9,7 @@
 #include "convert/image.h"
 #include "convert/jpeg_encoder.h"
 #include "convert/png_encoder.h"
-#include "support/files.h"
+#include "support/fixtures.h"
 
 namespace imgb64::convert {
 namespace {
@@ -87,11 +87,6 @@ std::vector<uint8_t> jpegOf(int64_t width, int64_t height, Layout layout) {
 
 std::vector<uint8_t> pngOf(const Image& image) { return encodePng(image).value(); }
 
-std::vector<uint8_t> fixtureBytes(const std::string& name) {
-  const std::string text = imgb64::testing::fixture(name);
-  return {text.begin(), text.end()};
-}
-
 Result<Encoded> convert(const std::vector<uint8_t>& content, int64_t width, int64_t height) {
   Result<std::string> base64 = convertToBase64(content, {width, height, 80});
   if (!base64) return base64.error();
@@ -126,9 +121,9 @@ TEST(Conversion, FitsEncodesAndKeepsTheFormat) {
       {"palette resized", pngOf(palette16Large), 800, 0, {"png", 800, 400, 0, 2, 8}},
       {"16-bit kept", pngOf(patterned(30, 20, Layout::kGray16)), 800, 0, {"png", 30, 20, 0, 0, 16}},
       {"16-bit resized", pngOf(patterned(30, 20, Layout::kGray16)), 15, 0, {"png", 15, 10, 0, 2, 8}},
-      {"stored sideways", fixtureBytes("jpeg/exif_orient6.jpg"), 800, 0, {"jpeg", 17, 33, 3}},
-      {"stored sideways, resized", fixtureBytes("jpeg/exif_orient6.jpg"), 0, 11, {"jpeg", 5, 11, 3}},
-      {"upside down", fixtureBytes("jpeg/exif_orient3.jpg"), 800, 0, {"jpeg", 33, 17, 3}},
+      {"stored sideways", imgb64::testing::fixtureBytes("jpeg/exif_orient6.jpg"), 800, 0, {"jpeg", 17, 33, 3}},
+      {"stored sideways, resized", imgb64::testing::fixtureBytes("jpeg/exif_orient6.jpg"), 0, 11, {"jpeg", 5, 11, 3}},
+      {"upside down", imgb64::testing::fixtureBytes("jpeg/exif_orient3.jpg"), 800, 0, {"jpeg", 33, 17, 3}},
   };
   for (const SizeCase& c : cases) {
     const Result<Encoded> encoded = convert(c.content, c.width, c.height);

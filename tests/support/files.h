@@ -1,5 +1,5 @@
-// Files for tests: reading and writing whole files, the committed fixtures, and
-// scratch folders. Names are UTF-8 on every platform.
+// Files for tests: reading and writing whole files, and scratch folders. Names
+// are UTF-8 on every platform.
 #pragma once
 
 #include <algorithm>
@@ -32,10 +32,6 @@ inline std::string readFile(const std::filesystem::path& path) {
 
 inline void writeFile(const std::filesystem::path& path, const std::string& content) {
   std::ofstream(path, std::ios::binary) << content;
-}
-
-inline std::string fixture(const std::string& relative) {
-  return readFile(std::filesystem::path(IMGB64_FIXTURES) / relative);
 }
 
 // A fresh folder under the system's temporary folder, removed afterwards.
