@@ -105,8 +105,8 @@ expect() {
   [ -z "$left" ] || fail "temporary file left: $left"
 }
 
-# file PATH TEXT: the file holds TEXT exactly, or begins with it when TEXT starts with "^".
-file() {
+# holds PATH TEXT: the file holds TEXT exactly, or begins with it when TEXT starts with "^".
+holds() {
   [ -f "$dir/$1" ] || { fail "$1 missing"; return; }
   content_of "$dir/$1"
   if [[ $2 == ^* ]]; then
@@ -135,8 +135,8 @@ same_as_linux() {
   done
 }
 
-help=$(cat "$fixtures/help/help_imgb64.txt"; printf x)
-help=${help%x}
+content_of "$fixtures/help/help_imgb64.txt"
+help=$REPLY
 # Wine hands the program its full Windows path as the invocation name.
 help=${help//imgb64 -dir/$(winepath -w "$exe") -dir}
 count0=$'\n0 imágenes procesadas correctamente\n'
@@ -184,8 +184,8 @@ given d 'fotos/viaje/x.jpg'
 given t 'fotos/viaje/notas.txt' hola
 run -dir '.\fotos\\viaje\'
 expect 0 $'Procesando: B.jpg\n  ✓ Generado: B.base64\nProcesando: a.jpg\n  ✓ Generado: a.base64\n'$'Procesando: foto10.png\n  ✓ Generado: foto10.base64\nProcesando: foto2.png\n  ✓ Generado: foto2.base64\n\n4 imágenes procesadas correctamente\n' ''
-file fotos/viaje/a.base64 '^/9j/2w'
-file fotos/viaje/foto2.base64 '^iVBORw0KGgo'
+holds fotos/viaje/a.base64 '^/9j/2w'
+holds fotos/viaje/foto2.base64 '^iVBORw0KGgo'
 
 case_ SameBytesAsTheLinuxBuild
 given d imagenes
@@ -201,7 +201,7 @@ given d imagenes
 given f imagenes/foto.jpg cli/foto.jpg
 run -dir "$(winepath -w "$dir")\\imagenes" -tsgroup
 expect 0 $'Procesando: foto.jpg\n  ✓ Añadido: foto\n\n✓ Archivo generado: imagenes.b64.ts\n1 imágenes procesadas correctamente\n' ''
-file imagenes/imagenes.b64.ts $'^// Imágenes generadas automáticamente\n\nexport const foto = "data:image/jpeg;base64,/9j/2w'
+holds imagenes/imagenes.b64.ts $'^// Imágenes generadas automáticamente\n\nexport const foto = "data:image/jpeg;base64,/9j/2w'
 
 # "Z:imagenes" is the folder imagenes in the current folder of drive Z, and a
 # bare "Z:" that current folder itself.
@@ -211,17 +211,17 @@ given f imagenes/foto.jpg cli/foto.jpg
 given f logo.png cli/logo.png
 run -dir 'Z:imagenes'
 expect 0 $'Procesando: foto.jpg\n  ✓ Generado: foto.base64\n'"$count1" ''
-file imagenes/foto.base64 '^/9j/2w'
+holds imagenes/foto.base64 '^/9j/2w'
 run -dir 'Z:'
 expect 0 $'Procesando: logo.png\n  ✓ Generado: logo.base64\n'"$count1" ''
-file logo.base64 '^iVBORw0KGgo'
+holds logo.base64 '^iVBORw0KGgo'
 
 case_ ForwardSlashesAndCaseInsensitiveNames
 given d imagenes
 given f imagenes/foto.jpg cli/foto.jpg
 run -dir 'IMAGENES/' -tsgrouparray
 expect 0 $'Procesando: foto.jpg\n  ✓ Añadido: foto\n\n✓ Archivo generado: IMAGENES.b64.ts\n1 imágenes procesadas correctamente\n' ''
-file imagenes/IMAGENES.b64.ts $'^// Imágenes generadas automáticamente\n\nexport const images: Record<string, string> = {\n  foto: "data:image/jpeg;base64,/9j/2w'
+holds imagenes/IMAGENES.b64.ts $'^// Imágenes generadas automáticamente\n\nexport const images: Record<string, string> = {\n  foto: "data:image/jpeg;base64,/9j/2w'
 
 case_ NonAsciiNames
 given d 'imágenes'
@@ -229,10 +229,10 @@ given f 'imágenes/ñandú.png' cli/logo.png
 given f 'imágenes/Ünïcödé ✓.jpeg' cli/foto.jpg
 run -dir 'imágenes' -tsgroup
 expect 0 $'Procesando: Ünïcödé ✓.jpeg\n  ✓ Añadido: _n_c_d___\nProcesando: ñandú.png\n  ✓ Añadido: _and_\n\n✓ Archivo generado: imágenes.b64.ts\n2 imágenes procesadas correctamente\n' ''
-file 'imágenes/imágenes.b64.ts' $'^// Imágenes generadas automáticamente\n\nexport const _n_c_d___ = "data:image/jpeg;base64,/9j/2w'
+holds 'imágenes/imágenes.b64.ts' $'^// Imágenes generadas automáticamente\n\nexport const _n_c_d___ = "data:image/jpeg;base64,/9j/2w'
 run -dir 'imágenes'
 expect 0 $'Procesando: Ünïcödé ✓.jpeg\n  ✓ Generado: Ünïcödé ✓.base64\nProcesando: ñandú.png\n  ✓ Generado: ñandú.base64\n\n2 imágenes procesadas correctamente\n' ''
-file 'imágenes/ñandú.base64' '^iVBORw0KGgo'
+holds 'imágenes/ñandú.base64' '^iVBORw0KGgo'
 
 case_ ReadOnlyOutputKeepsItsContent
 given d imagenes
@@ -242,8 +242,8 @@ given r imagenes/foto.base64
 given f imagenes/logo.png cli/logo.png
 run -dir imagenes
 expect 0 $'Procesando: foto.jpg\n  Error: error al guardar archivo: open imagenes\\foto.base64: <OS>\nProcesando: logo.png\n  ✓ Generado: logo.base64\n'"$count1" ''
-file imagenes/foto.base64 viejo
-file imagenes/logo.base64 '^iVBORw0KGgo'
+holds imagenes/foto.base64 viejo
+holds imagenes/logo.base64 '^iVBORw0KGgo'
 
 case_ FolderAtOutputPath
 given d imagenes/foto.base64
@@ -270,8 +270,8 @@ given l imagenes/foto.base64 ../lejos.txt
 given f imagenes/foto.jpg cli/foto.jpg
 run -dir imagenes
 expect 0 $'Procesando: foto.jpg\n  ✓ Generado: foto.base64\n'"$count1" ''
-file lejos.txt intacto
-file imagenes/foto.base64 '^/9j/2w'
+holds lejos.txt intacto
+holds imagenes/foto.base64 '^/9j/2w'
 
 case_ NotAnImage
 given d imagenes
