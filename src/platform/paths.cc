@@ -91,6 +91,9 @@ std::string cleanPath(std::string_view path) {
   const std::string_view volume = volumeName(whole);
   std::string cleaned(volume);
   cleaned += cleanBody(whole.substr(volume.size()), '\\');
+  // A relative path whose first element was left reading like a drive ("a\..\C:x"
+  // becomes "C:x") keeps a ".\" in front, so that it stays relative.
+  if (volume.empty() && !volumeName(cleaned).empty()) cleaned.insert(0, ".\\");
   return cleaned.empty() ? "." : cleaned;
 }
 
