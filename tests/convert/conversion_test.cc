@@ -170,6 +170,8 @@ TEST(Conversion, ReportsEachFailureWithItsContext) {
        "268402689"},
       {"target out of range", jpegOf(4, 3000, Layout::kRgba8), INT64_MAX, 0,
        "error al codificar imagen: image: target size out of range"},
+      {"lowest width", pngOf(patterned(7, 5, Layout::kGray8)), INT64_MIN, 0,
+       "error al codificar imagen: image: target size out of range"},
   };
   for (const FailureCase& c : cases) {
     const Result<std::string> base64 = convertToBase64(c.content, {c.width, c.height, 80});
