@@ -180,6 +180,17 @@ TEST(Conversion, ReportsEachFailureWithItsContext) {
   }
 }
 
+// A few rows of data behind a header announcing 16383 x 16383 16-bit RGBA.
+TEST(Conversion, AHugeTruncatedImageIsReportedIncomplete) {
+  const std::string file = imgb64::testing::fixture("regressions/huge_truncated.png");
+  const std::vector<uint8_t> content(file.begin(), file.end());
+  for (const int64_t width : {int64_t{800}, int64_t{20000}}) {
+    const Result<std::string> base64 = convertToBase64(content, {width, 0, 80});
+    ASSERT_FALSE(base64.ok());
+    EXPECT_EQ(base64.error().text(), "error al decodificar imagen: unexpected EOF");
+  }
+}
+
 TEST(Conversion, ADamagedImageIsReportedBeforeAnEncodingFailure) {
   std::vector<uint8_t> corrupt = jpegOf(400, 300, Layout::kRgba8);
   corrupt.resize(corrupt.size() / 2);
