@@ -2,11 +2,12 @@
 #include "convert/image.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "support/peak_memory.h"
 
 namespace imgb64::convert {
 namespace {
@@ -36,13 +37,6 @@ ImageInfo infoOf(int64_t width, int64_t height, Layout layout) {
   return info;
 }
 
-// The most memory this process has held so far, in bytes.
-size_t peakResidentBytes() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<size_t>(usage.ru_maxrss) * 1024;
-}
-
 TEST(ReadWholeImage, StacksTheRowsTopToBottom) {
   ImageInfo info = infoOf(3, 5, Layout::kPaletted);
   info.palette = {{1, 2, 3, 255}, {4, 5, 6, 128}};
@@ -66,7 +60,7 @@ TEST(ReadWholeImage, AShortSourceFailsBeforeTakingMemoryForItsWholeSize) {
   const Result<Image> image = readWholeImage(source);
   ASSERT_FALSE(image.ok());
   EXPECT_EQ(image.error().text(), "unexpected EOF");
-  EXPECT_LT(peakResidentBytes(), size_t{1} << 30);
+  EXPECT_LT(imgb64::testing::peakResidentBytes(), size_t{1} << 30);
 }
 
 }  // namespace
