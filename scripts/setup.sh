@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what the build and the tests need on Debian 12 (as root) and builds
-# the tool in Release. Safe to run again: it installs only what is missing.
+# Installs what the build, the tests and the fuzz smoke test (clang with
+# libFuzzer) need on Debian 12 (as root) and builds the tool in Release. Safe
+# to run again: it installs only what is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -8,6 +9,7 @@ packages=(
   g++ cmake ninja-build pkg-config
   libjpeg62-turbo-dev libspng-dev libdeflate-dev
   libgtest-dev libbenchmark-dev
+  clang libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do

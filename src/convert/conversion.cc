@@ -1,5 +1,6 @@
 #include "convert/conversion.h"
 
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -44,7 +45,11 @@ int64_t magnitude(int64_t v) { return v < 0 ? -v : v; }
 // does not fit in 64 bits or exceeds the pixel budget; then the encoder's own
 // size checks apply (a side of zero, a JPEG side too large).
 Status checkCanvas(Format format, const FitTarget& target) {
-  if (!target.representable) return Error("image: target size out of range");
+  // A side of -2^63 has no absolute value in 64 bits.
+  constexpr int64_t kLowest = std::numeric_limits<int64_t>::min();
+  if (!target.representable || target.width == kLowest || target.height == kLowest) {
+    return Error("image: target size out of range");
+  }
   const int64_t width = magnitude(target.width);
   const int64_t height = magnitude(target.height);
   if (width > 0 && height > 0 && width > kMaxPixels / height) {

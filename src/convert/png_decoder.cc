@@ -242,6 +242,24 @@ Result<std::unique_ptr<RowSource>> openStreaming(Spng spng, Decoding decoding) {
       std::make_unique<StreamingPngSource>(std::move(spng), std::move(decoding)));
 }
 
+// Decodes every row of every Adam7 pass into one scratch row and drops it, so
+// that image data that is short or damaged fails before openInterlaced takes
+// memory for the whole raster: a file of a few bytes may announce 2 GiB.
+Status checkInterlacedData(std::span<const uint8_t> content, const Decoding& decoding) {
+  Result<Spng> spng = newSpng(content);
+  if (!spng) return spng.error();
+  spng_ctx* ctx = spng->ctx.get();
+  spng_ihdr ihdr{};
+  int ret = spng_get_ihdr(ctx, &ihdr);
+  if (ret == SPNG_OK) {
+    ret = spng_decode_image(ctx, nullptr, 0, decoding.format,
+                            decoding.flags | SPNG_DECODE_PROGRESSIVE);
+  }
+  std::vector<uint8_t> row(decoding.rowBytes);
+  while (ret == SPNG_OK) ret = spng_decode_row(ctx, row.data(), row.size());
+  return ret == SPNG_EOI ? Status::success() : pngError(ret);
+}
+
 // Adam7 passes visit every row several times, so interlaced files are decoded
 // whole and then served from the raster.
 Result<Image> decodeInterlaced(const Spng& spng, const Decoding& decoding) {
@@ -307,8 +325,13 @@ Result<std::unique_ptr<RowSource>> openPng(std::span<const uint8_t> content) {
   Result<Decoding> decoding = readHeaders(spng->ctx.get(), content);
   if (!decoding) return decoding.error();
   if (decoding->interlaced) {
+<<<<<<< HEAD
     return std::unique_ptr<RowSource>(
         std::make_unique<InterlacedPngSource>(std::move(*spng), std::move(decoding.value())));
+=======
+    if (Status status = checkInterlacedData(content, *decoding); !status) return status.error();
+    return openInterlaced(*spng, std::move(decoding.value()));
+>>>>>>> fuzz
   }
   return openStreaming(std::move(*spng), std::move(decoding.value()));
 }

@@ -10,6 +10,7 @@
 #include "convert/jpeg_encoder.h"
 #include "convert/png_encoder.h"
 #include "support/fixtures.h"
+#include "support/peak_memory.h"
 
 namespace imgb64::convert {
 namespace {
@@ -165,12 +166,30 @@ TEST(Conversion, ReportsEachFailureWithItsContext) {
        "268402689"},
       {"target out of range", jpegOf(4, 3000, Layout::kRgba8), INT64_MAX, 0,
        "error al codificar imagen: image: target size out of range"},
+      {"lowest width", pngOf(patterned(7, 5, Layout::kGray8)), INT64_MIN, 0,
+       "error al codificar imagen: image: target size out of range"},
   };
   for (const FailureCase& c : cases) {
     const Result<std::string> base64 = convertToBase64(c.content, {c.width, c.height, 80});
     ASSERT_FALSE(base64.ok()) << c.name;
     EXPECT_EQ(base64.error().text(), c.error) << c.name;
   }
+}
+
+// A few rows of data behind a header announcing 16383 x 16383 16-bit RGBA (2
+// GiB of pixels), plain and interlaced: refused as incomplete, kept or
+// resized, without memory for the rows that are not there.
+TEST(Conversion, AHugeTruncatedImageIsReportedIncomplete) {
+  for (const char* name : {"huge_truncated.png", "huge_truncated_adam7.png"}) {
+    const std::string file = imgb64::testing::fixture(std::string("regressions/") + name);
+    const std::vector<uint8_t> content(file.begin(), file.end());
+    for (const int64_t width : {int64_t{800}, int64_t{20000}}) {
+      const Result<std::string> base64 = convertToBase64(content, {width, 0, 80});
+      ASSERT_FALSE(base64.ok()) << name;
+      EXPECT_EQ(base64.error().text(), "error al decodificar imagen: unexpected EOF") << name;
+    }
+  }
+  EXPECT_LT(imgb64::testing::peakResidentBytes(), size_t{1} << 30);
 }
 
 TEST(Conversion, ADamagedImageIsReportedBeforeAnEncodingFailure) {
