@@ -243,7 +243,7 @@ Result<std::unique_ptr<RowSource>> openStreaming(Spng spng, Decoding decoding) {
 }
 
 // Decodes every row of every Adam7 pass into one scratch row and drops it, so
-// that image data that is short or damaged fails before openInterlaced takes
+// that image data that is short or damaged fails before decodeInterlaced takes
 // memory for the whole raster: a file of a few bytes may announce 2 GiB.
 Status checkInterlacedData(std::span<const uint8_t> content, const Decoding& decoding) {
   Result<Spng> spng = newSpng(content);
@@ -294,8 +294,8 @@ Result<Image> decodeInterlaced(const Spng& spng, const Decoding& decoding) {
 // that the memory it needs is only taken once the caller has seen the size.
 class InterlacedPngSource : public RowSource {
  public:
-  InterlacedPngSource(Spng spng, Decoding decoding)
-      : spng_(std::move(spng)), decoding_(std::move(decoding)) {
+  InterlacedPngSource(std::span<const uint8_t> content, Spng spng, Decoding decoding)
+      : content_(content), spng_(std::move(spng)), decoding_(std::move(decoding)) {
     decoding_.info.wholeImageBytes =
         decoding_.rowBytes * static_cast<size_t>(decoding_.info.height) * 2;
   }
@@ -304,6 +304,7 @@ class InterlacedPngSource : public RowSource {
 
   Status readRow(uint8_t* out) override {
     if (!raster_) {
+      if (Status status = checkInterlacedData(content_, decoding_); !status) return status;
       Result<Image> image = decodeInterlaced(spng_, decoding_);
       if (!image) return image.error();
       raster_ = std::make_unique<RasterRowSource>(std::move(*image), decoding_.info);
@@ -312,6 +313,7 @@ class InterlacedPngSource : public RowSource {
   }
 
  private:
+  std::span<const uint8_t> content_;
   Spng spng_;
   Decoding decoding_;
   std::unique_ptr<RasterRowSource> raster_;
@@ -325,13 +327,8 @@ Result<std::unique_ptr<RowSource>> openPng(std::span<const uint8_t> content) {
   Result<Decoding> decoding = readHeaders(spng->ctx.get(), content);
   if (!decoding) return decoding.error();
   if (decoding->interlaced) {
-<<<<<<< HEAD
-    return std::unique_ptr<RowSource>(
-        std::make_unique<InterlacedPngSource>(std::move(*spng), std::move(decoding.value())));
-=======
-    if (Status status = checkInterlacedData(content, *decoding); !status) return status.error();
-    return openInterlaced(*spng, std::move(decoding.value()));
->>>>>>> fuzz
+    return std::unique_ptr<RowSource>(std::make_unique<InterlacedPngSource>(
+        content, std::move(*spng), std::move(decoding.value())));
   }
   return openStreaming(std::move(*spng), std::move(decoding.value()));
 }
