@@ -8,6 +8,7 @@ packages=(
   g++ cmake ninja-build pkg-config
   libjpeg62-turbo-dev libspng-dev libdeflate-dev
   libgtest-dev libbenchmark-dev
+  fiu-utils libfiu-dev
 )
 missing=()
 for p in "${packages[@]}"; do
