@@ -104,8 +104,9 @@ __attribute__((destructor)) static void reportCounts(void) {
   const int fd = realOpen(countsPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return;
   char text[256];
-  const int length = snprintf(text, sizeof text, "open %ld\nwrite %ld\nclose %ld\nrename %ld\ninjected %d\n",
-                              calls[kOpen], calls[kWrite], calls[kClose], calls[kRename], injected);
+  const int length =
+      snprintf(text, sizeof text, "open %ld\nwrite %ld\nclose %ld\nrename %ld\ninjected %d\n",
+               calls[kOpen], calls[kWrite], calls[kClose], calls[kRename], injected);
   if (length > 0) realWrite(fd, text, (size_t)length);
   realClose(fd);
 }
@@ -118,7 +119,8 @@ static int openTracked(int fd, const char* path, int flags, mode_t mode) {
     errno = faultErrno;
     return -1;
   }
-  const int opened = fd == AT_FDCWD ? realOpen(path, flags, mode) : realOpenat(fd, path, flags, mode);
+  const int opened =
+      fd == AT_FDCWD ? realOpen(path, flags, mode) : realOpenat(fd, path, flags, mode);
   setTracked(opened, 1);
   return opened;
 }
