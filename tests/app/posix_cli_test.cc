@@ -234,6 +234,15 @@ TEST(CliWrite, FailedWriteKeepsThePreviousContentAndLeavesNoTemporaryFile) {
   EXPECT_EQ(listNames(root / "imagenes"), (std::vector<std::string>{"ancha.base64", "ancha.jpg"}));
 }
 
+TEST(CliConsole, AClosedOutputPipeDoesNotEndTheRun) {
+  ScratchFolder root;
+  setUp(root, {"d imagenes", "f imagenes/a.jpg cli/foto.jpg", "f imagenes/b.png cli/logo.png"});
+  const CliOutcome outcome = runCli(root.path(), {"-dir", "imagenes"}, {.closedStdout = true});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(listNames(root / "imagenes"),
+            (std::vector<std::string>{"a.base64", "a.jpg", "b.base64", "b.png"}));
+}
+
 TEST(CliWrite, ExistingFileKeepsItsModeAndNewFileFollowsTheUmask) {
   ScratchFolder root;
   setUp(root, {"d imagenes", "f imagenes/foto.jpg cli/foto.jpg", "f imagenes/logo.png cli/logo.png",

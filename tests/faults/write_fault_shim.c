@@ -3,7 +3,8 @@
 // rename there. Calls on other paths, reads, and the console pass untouched,
 // so that the position of a call depends only on the files being written.
 //
-// Set by the environment (read once, when the library is loaded):
+// Set by the environment (read once, when the library is loaded); every
+// setting may be left out:
 //   FAULT_DIR     paths that start with this text are inside the folder
 //   FAULT_OP      open, write, partial, close or rename; "partial" writes half
 //                 of the Nth write's bytes and fails the next write on that file
@@ -11,6 +12,8 @@
 //   FAULT_ERRNO   the error number the failing call sets
 //   FAULT_COUNTS  a file that receives, at exit, the number of calls of each
 //                 operation inside the folder and whether the fault was injected
+//   FAULT_DELAY_US  microseconds that every write inside the folder waits
+//                 first, which holds each temporary file open for a while
 //
 // A failing close still closes the descriptor, as Linux does when close
 // reports an error. Usage: LD_PRELOAD=libwrite_fault_shim.so PROGRAM ...
@@ -43,6 +46,7 @@ static int faultPartial = 0;
 static long faultNth = 0;
 static int faultErrno = EIO;
 static const char* countsPath = NULL;
+static useconds_t delayMicroseconds = 0;
 
 static long calls[kOperations];
 static int injected = 0;
@@ -97,6 +101,8 @@ __attribute__((constructor)) static void loadSettings(void) {
   const char* err = getenv("FAULT_ERRNO");
   if (err != NULL) faultErrno = (int)strtol(err, NULL, 10);
   countsPath = getenv("FAULT_COUNTS");
+  const char* delay = getenv("FAULT_DELAY_US");
+  if (delay != NULL) delayMicroseconds = (useconds_t)strtol(delay, NULL, 10);
 }
 
 __attribute__((destructor)) static void reportCounts(void) {
@@ -163,6 +169,7 @@ int openat64(int dirfd, const char* path, int flags, ...) {
 
 ssize_t write(int fd, const void* data, size_t size) {
   if (!isTracked(fd)) return realWrite(fd, data, size);
+  if (delayMicroseconds > 0) usleep(delayMicroseconds);
   if (__atomic_load_n(&partialFd, __ATOMIC_ACQUIRE) == fd) {
     __atomic_store_n(&partialFd, -1, __ATOMIC_RELEASE);
     errno = faultErrno;

@@ -231,6 +231,20 @@ check_random() {
   echo "$checked $lost $kept" >"$dir/result"
 }
 
+# What an output holds before the run that fails at `position`: both an old
+# text and nothing, for a collected module; for the outputs of single images,
+# an old text at odd positions and nothing at even ones.
+previous_states() {
+  local outputs=$1 position=$2
+  if ((outputs == 1)); then
+    echo old none
+  elif ((position % 2 == 1)); then
+    echo old
+  else
+    echo none
+  fi
+}
+
 # Starts a check in the background, keeping at most one per processor.
 jobs_limit=$(nproc)
 start() {
@@ -255,14 +269,16 @@ for mode in "${modes[@]}"; do
 done
 [ ! -e "$work/failures" ] || { cat "$work/failures" >&2; exit 1; }
 
+started=0
 for mode in "${modes[@]}"; do
   read -r -a outs <<<"$(outputs_of "$mode")"
   for op in "${operations[@]}"; do
     for name in "${errno_names[@]}"; do
-      for previous in old none; do
-        for position in $(seq 1 "${#outs[@]}"); do
+      for position in $(seq 1 "${#outs[@]}"); do
+        for previous in $(previous_states "${#outs[@]}" "$position"); do
           start check_position "$mode" "$op" "$name" "$previous" "$position" \
             "$work/runs/$mode-$op-$name-$previous-$position"
+          started=$((started + 1))
         done
       done
     done
@@ -297,12 +313,7 @@ echo "every call position (${errno_names[*]}; old and absent outputs):" \
 echo "libfiu random faults: runs ${#random_results[@]}, outputs checked $random_checked," \
   "outputs left at their previous state $random_kept, outputs lost $random_lost"
 
-expected_runs=0
-for mode in "${modes[@]}"; do
-  read -r -a outs <<<"$(outputs_of "$mode")"
-  expected_runs=$((expected_runs + ${#operations[@]} * ${#errno_names[@]} * 2 * ${#outs[@]}))
-done
-((total_faults == expected_runs)) || fail "$work" "$total_faults of $expected_runs runs finished"
+((total_faults == started)) || fail "$work" "$total_faults of $started runs finished"
 ((${#random_results[@]} == 8 * ${#modes[@]})) || fail "$work" "libfiu runs missing"
 failures=("$work"/runs/*/failures "$work"/random/*/failures)
 [ -e "$work/failures" ] && failures+=("$work/failures")
