@@ -140,7 +140,7 @@ check_position() {
   local reference="$work/reference-$mode" where="$mode $op $name $previous #$position"
   local outs status cause=$op line expected_status=0 checked=0 lost=0
   read -r -a outs <<<"$(outputs_of "$mode")"
-  [ "$op" = partial ] && cause=write
+  [ "$op" = partial ] && cause="write"
   make_folder "$dir" "$previous" "$mode"
   status=$(run_tool "$dir" "$mode" env FAULT_DIR=imagenes/ FAULT_OP="$op" FAULT_NTH="$position" \
     FAULT_ERRNO="${errno_value[$name]}" FAULT_COUNTS="$dir/counts" LD_PRELOAD="$shim")
