@@ -89,9 +89,14 @@ interrupt_run() {
   wait_for_outputs "$dir/imagenes" "$after" "$pid"
   kill -s "$signal" "$pid"
   wait "$pid" 2>/dev/null || status=$?
-  [ "$status" = $((128 + number)) ] || fail "$dir" "$where: exit status $status"
   outputs=("$dir/imagenes/"*.base64)
-  ((${#outputs[@]} < images)) || fail "$dir" "$where: the run had finished"
+  # On a loaded machine the run may end before the signal is sent; it is then
+  # only checked for whole outputs, and reported.
+  if [ "$status" = 0 ] && ((${#outputs[@]} == images)); then
+    touch "$dir/finished"
+  elif [ "$status" != $((128 + number)) ]; then
+    fail "$dir" "$where: exit status $status"
+  fi
   left=("$dir/imagenes/".imgb64-*.tmp)
   if [ "$signal" != KILL ] && ((${#left[@]} > 0)); then fail "$dir" "$where: temporary file left: ${left[*]}"; fi
   # The outputs of the uninterrupted run are whole images, checked above.
@@ -108,7 +113,7 @@ interrupt_run() {
 signals=(INT TERM KILL)
 for s in "${!signals[@]}"; do
   for round in $(seq 1 "$rounds"); do
-    interrupt_run "${signals[s]}" $((1 + RANDOM % (images * 3 / 4))) "$work/runs/$s-$round" &
+    interrupt_run "${signals[s]}" $((1 + RANDOM % (images / 2))) "$work/runs/$s-$round" &
   done
 done
 wait
@@ -121,6 +126,15 @@ if ((${#results[@]} != ${#signals[@]} * rounds)); then
   echo "FAIL: only ${#results[@]} runs finished" >&2
   exit 1
 fi
+for s in "${!signals[@]}"; do
+  finished=("$work/runs/$s-"*/finished)
+  if ((${#finished[@]} == rounds)); then
+    echo "FAIL: every run ended before SIG${signals[s]} was sent" >&2
+    exit 1
+  elif ((${#finished[@]} > 0)); then
+    echo "${#finished[@]} runs ended before SIG${signals[s]} was sent"
+  fi
+done
 if ((${#failures[@]} > 0)); then
   cat "${failures[@]}" >&2
   exit 1
