@@ -10,11 +10,15 @@ packages=(
   libjpeg62-turbo-dev libspng-dev libdeflate-dev
   libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev
+  fiu-utils
 )
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+# The TypeScript compile check needs npm; a machine may have Node.js from
+# elsewhere, so only a missing command brings in Debian's packages.
+command -v npm >/dev/null 2>&1 || missing+=(nodejs npm)
 if ((${#missing[@]})); then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq

@@ -2,6 +2,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 
 #include "platform/os_error.h"
 #include "platform/posix_atomic_write.h"
+#include "platform/posix_interrupt.h"
 #include "platform/system.h"
 #include "platform/whole_read.h"
 
@@ -114,6 +116,14 @@ class PosixSystem : public System {
   }
 };
 
+// A console pipe whose reader has gone, or a file size limit, makes the write
+// that meets it fail, to be ignored or reported like any failed write, instead
+// of ending the process in the middle of the run.
+void failWritesInsteadOfEnding() {
+  ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
+}
+
 }  // namespace
 
 size_t processorCount() {
@@ -125,6 +135,10 @@ size_t processorCount() {
   return std::max(1, CPU_COUNT(&set));
 }
 
-std::unique_ptr<System> makeNativeSystem() { return std::make_unique<PosixSystem>(); }
+std::unique_ptr<System> makeNativeSystem() {
+  failWritesInsteadOfEnding();
+  removeTemporariesOnInterrupt();
+  return std::make_unique<PosixSystem>();
+}
 
 }  // namespace imgb64::platform

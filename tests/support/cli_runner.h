@@ -25,7 +25,8 @@ struct CliOutcome {
 };
 
 struct CliLimits {
-  long fileSizeLimit = -1;  // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored; -1 for none
+  long fileSizeLimit = -1;    // RLIMIT_FSIZE in bytes; -1 for none
+  bool closedStdout = false;  // standard output is a pipe whose reader has gone
 };
 
 // Runs imgb64 with argv[0] "imgb64" and the given arguments in `folder`.
@@ -41,8 +42,12 @@ inline CliOutcome runCli(const std::filesystem::path& folder, const std::vector<
     if (out < 0 || err < 0) ::_exit(121);
     ::dup2(out, STDOUT_FILENO);
     ::dup2(err, STDERR_FILENO);
+    int pipeEnds[2];
+    if (limits.closedStdout && ::pipe(pipeEnds) == 0) {
+      ::close(pipeEnds[0]);
+      ::dup2(pipeEnds[1], STDOUT_FILENO);
+    }
     if (limits.fileSizeLimit >= 0) {
-      ::signal(SIGXFSZ, SIG_IGN);
       const rlimit limit{static_cast<rlim_t>(limits.fileSizeLimit),
                          static_cast<rlim_t>(limits.fileSizeLimit)};
       ::setrlimit(RLIMIT_FSIZE, &limit);
