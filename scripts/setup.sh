@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 
 packages=(
   g++ cmake ninja-build pkg-config
-  libjpeg62-turbo-dev libspng-dev libdeflate-dev
+  libjpeg62-turbo-dev libspng-dev libdeflate-dev libhwy-dev
   libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev
   fiu-utils

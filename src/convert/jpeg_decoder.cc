@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "convert/exif_orientation.h"
+#include "convert/jpeg_raw_rows.h"
 #include "convert/jpeg_structure.h"
 #include "convert/libjpeg_glue.h"
 
@@ -93,6 +94,8 @@ class JpegRowSource final : public RowSource {
   Status readHeader();
   Status chooseLayout();
   Status startDecompress();
+  Status readScanline(uint8_t* out);
+  Status readRawRow(uint8_t* out);
   Status finish();
   Status fail(Error error) {
     failure_ = std::move(error);
@@ -106,6 +109,8 @@ class JpegRowSource final : public RowSource {
   ImageInfo info_;
   bool invertInk_ = false;
   bool started_ = false;
+  std::optional<JpegRawRows> raw_;  // YCbCr files, unless libjpeg cannot repeat their chroma
+  int64_t next_ = 0;                // rows handed out
   std::optional<Error> failure_;
 };
 
@@ -155,6 +160,7 @@ Status JpegRowSource::chooseLayout() {
         info_.layout = Layout::kRgba8;
       } else {
         cinfo_.out_color_space = JCS_YCbCr;
+        cinfo_.raw_data_out = JpegRawRows::suits(cinfo_) ? TRUE : FALSE;
         info_.layout = Layout::kYCbCr;
       }
       return Status::success();
@@ -187,27 +193,48 @@ Status JpegRowSource::startDecompress() {
   if (static_cast<size_t>(cinfo_.output_components) != bytesPerPixel(info_.layout)) {
     return fail(unsupportedFeature("unexpected output components"));
   }
+  if (cinfo_.raw_data_out) raw_.emplace(cinfo_);
   return Status::success();
 }
 
 Status JpegRowSource::readRow(uint8_t* out) {
   if (failure_) return *failure_;
+  if (next_ >= info_.height) return Error("image: no more rows");
   if (!started_) {
     started_ = true;
     if (Status status = startDecompress(); !status) return status;
   }
-  if (cinfo_.output_scanline >= cinfo_.output_height) return Error("image: no more rows");
+  if (Status status = raw_ ? readRawRow(out) : readScanline(out); !status) return status;
+  if (invertInk_) {
+    const size_t size = static_cast<size_t>(info_.width) * bytesPerPixel(info_.layout);
+    for (size_t i = 0; i < size; ++i) out[i] = static_cast<uint8_t>(255 - out[i]);
+  }
+  if (++next_ == info_.height) return finish();
+  return Status::success();
+}
+
+Status JpegRowSource::readScanline(uint8_t* out) {
   JSAMPROW row = out;
   JDIMENSION rows = 0;
   if (!runLibjpeg(errors_, [this, &row, &rows] { rows = jpeg_read_scanlines(&cinfo_, &row, 1); })) {
     return fail(libraryFailure(errors_));
   }
   if (rows != 1) return fail(invalidFormat("Premature end of JPEG file"));
-  if (invertInk_) {
-    const size_t size = static_cast<size_t>(info_.width) * bytesPerPixel(info_.layout);
-    for (size_t i = 0; i < size; ++i) out[i] = static_cast<uint8_t>(255 - out[i]);
+  return Status::success();
+}
+
+// A new row of MCUs is read when the planes are used up, which is when
+// libjpeg would decode it for the scanline reads as well.
+Status JpegRowSource::readRawRow(uint8_t* out) {
+  if (raw_->needsPlanes()) {
+    JpegRawRows* const raw = &*raw_;
+    JDIMENSION rows = 0;
+    if (!runLibjpeg(errors_, [this, raw, &rows] { rows = raw->readPlanes(&cinfo_); })) {
+      return fail(libraryFailure(errors_));
+    }
+    if (rows == 0) return fail(invalidFormat("Premature end of JPEG file"));
   }
-  if (cinfo_.output_scanline == cinfo_.output_height) return finish();
+  raw_->writeRow(out);
   return Status::success();
 }
 

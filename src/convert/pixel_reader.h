@@ -52,14 +52,13 @@ class PixelReader {
   // `palette` is used for kPaletted; an index beyond it reads as transparent black.
   PixelReader(Layout layout, const std::vector<PaletteEntry>& palette);
 
-  // Converts `width` stored pixels at `row` into `out` and returns whether
-  // every one of them is fully opaque.
-  bool readRow(const uint8_t* row, int64_t width, Rgba16* out) const;
+  // Converts `width` stored pixels of each of two rows into `out`, side by
+  // side as the resampler takes them: pixel x of `first` to out[2 * x], of
+  // `second` to out[2 * x + 1]. Returns whether each row is fully opaque.
+  std::array<bool, 2> readRows(const uint8_t* first, const uint8_t* second, int64_t width,
+                               Rgba16* out) const;
 
  private:
-  // True when every pixel of this layout is fully opaque, whatever the data.
-  bool alwaysOpaque() const;
-
   Layout layout_;
   std::array<Rgba16, 256> palette_{};
 };

@@ -3,8 +3,64 @@
 #include <algorithm>
 #include <cstring>
 
+// Canvas rows are made straight on vectors, compiled once per instruction set
+// by foreach_target.h and chosen at run time.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "convert/png_pixels.cc"
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
+#include <hwy/highway.h>
+
+#include "convert/whole_vectors-inl.h"
+
+HWY_BEFORE_NAMESPACE();
+namespace imgb64::convert {
+namespace HWY_NAMESPACE {
+
+// Straight colour from premultiplied, (c * 65535 / a) >> 8 with integer
+// division, which is c * 65535 / (256 * a) rounded down. In doubles that is
+// exact: numerator and denominator are integers below 2^24, and a quotient
+// that is no integer lies at least 1 / (256 * a) below the next one, far more
+// than the rounding of the division can bridge. Returns how many pixels it
+// did, whole vectors only; the plain loop does the rest, and everything
+// without vectors.
+#if HWY_TARGET == HWY_SCALAR
+size_t UnpremultiplyRow(const uint8_t*, size_t, bool, uint8_t*) { return 0; }
+#else
+size_t UnpremultiplyRow(const uint8_t* in, size_t width, bool withAlpha, uint8_t* out) {
+  namespace hn = hwy::HWY_NAMESPACE;
+  const hn::ScalableTag<double> d;
+  const hn::Rebind<int32_t, decltype(d)> di;
+  const hn::Rebind<uint8_t, decltype(d)> d8;
+  using V8 = hn::Vec<decltype(d8)>;
+  return forEachVector(width, hn::Lanes(d), 1, [&](size_t x) {
+    V8 r, g, b, a;
+    hn::LoadInterleaved4(d8, in + 4 * x, r, g, b, a);
+    const auto alpha = hn::PromoteTo(d, hn::PromoteTo(di, a));
+    const auto denominator = hn::Mul(alpha, hn::Set(d, 256.0));
+    const auto transparent = hn::Eq(alpha, hn::Zero(d));
+    const auto straight = [&](V8 c) {
+      const auto numerator = hn::Mul(hn::PromoteTo(d, hn::PromoteTo(di, c)), hn::Set(d, 65535.0));
+      const auto q = hn::Min(hn::Floor(hn::Div(numerator, denominator)), hn::Set(d, 255.0));
+      return hn::DemoteTo(d8, hn::DemoteTo(di, hn::IfThenZeroElse(transparent, q)));
+    };
+    if (withAlpha) {
+      hn::StoreInterleaved4(straight(r), straight(g), straight(b), a, d8, out + 4 * x);
+    } else {
+      hn::StoreInterleaved3(straight(r), straight(g), straight(b), d8, out + 3 * x);
+    }
+  });
+}
+#endif
+
+}  // namespace HWY_NAMESPACE
+}  // namespace imgb64::convert
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
 namespace imgb64::convert {
 namespace {
+
+HWY_EXPORT(UnpremultiplyRow);
 
 uint16_t sample16(const uint8_t* p) {
   uint16_t value;
@@ -67,7 +123,14 @@ void packIndices(const uint8_t* indices, int64_t width, int depth, uint8_t* out)
 void writeRgba8(const uint8_t* in, int64_t width, bool premultiplied, bool withAlpha,
                 uint8_t* out) {
   const int outChannels = withAlpha ? 4 : 3;
-  for (int64_t x = 0; x < width; ++x, in += 4, out += outChannels) {
+  int64_t x = 0;
+  if (premultiplied) {
+    x = static_cast<int64_t>(
+        HWY_DYNAMIC_DISPATCH(UnpremultiplyRow)(in, static_cast<size_t>(width), withAlpha, out));
+    in += 4 * x;
+    out += outChannels * x;
+  }
+  for (; x < width; ++x, in += 4, out += outChannels) {
     uint8_t pixel[4];
     if (premultiplied) {
       unpremultiply(in, pixel);
@@ -155,3 +218,4 @@ void writePngRow(const Image& image, int64_t y, const PngPixelFormat& format, ui
 }
 
 }  // namespace imgb64::convert
+#endif  // HWY_ONCE

@@ -51,6 +51,52 @@ AxisWeights computeAxisWeights(int64_t sourceSize, int64_t destinationSize) {
   return weights;
 }
 
+PaddedWeights padWeights(const AxisWeights& weights, int64_t sourceSize) {
+  const size_t destinations = weights.destinationSize();
+  PaddedWeights padded;
+  for (size_t i = 0; i < destinations; ++i) {
+    if (weights.tapCount(i) == 0) continue;
+    const int64_t span =
+        weights.source[weights.tapBegin[i + 1] - 1] - weights.source[weights.tapBegin[i]] + 1;
+    padded.taps = std::max(padded.taps, static_cast<size_t>(span));
+  }
+  padded.first.assign(destinations, 0);
+  padded.weight.assign(destinations * padded.taps, 0.0);
+  const auto lastFirst = static_cast<size_t>(sourceSize) - padded.taps;
+  for (size_t i = 0; i < destinations; ++i) {
+    if (weights.tapCount(i) == 0) continue;
+    const auto first =
+        std::min(static_cast<size_t>(weights.source[weights.tapBegin[i]]), lastFirst);
+    padded.first[i] = first;
+    for (size_t k = weights.tapBegin[i]; k < weights.tapBegin[i + 1]; ++k) {
+      padded.weight[i * padded.taps + static_cast<size_t>(weights.source[k]) - first] =
+          weights.weight[k];
+    }
+  }
+  return padded;
+}
+
+std::vector<Strip> stripsOf(const PaddedWeights& weights, size_t sourceSize, size_t pixels) {
+  std::vector<Strip> strips;
+  const size_t destinations = weights.first.size();
+  size_t covered = 0;  // source pixels 0 .. covered - 1 belong to earlier strips
+  while (strips.empty() ? destinations > 0 : strips.back().end < destinations) {
+    const size_t begin = strips.empty() ? 0 : strips.back().end;
+    Strip strip{begin, begin, covered, covered};
+    while (strip.end < destinations) {
+      const size_t first = weights.first[strip.end];
+      const Strip grown{strip.begin, strip.end + 1, std::min(strip.sourceBegin, first),
+                        std::max(strip.sourceEnd, first + weights.taps)};
+      if (strip.end > strip.begin && grown.sourceEnd - grown.sourceBegin > pixels) break;
+      strip = grown;
+    }
+    covered = strip.sourceEnd;
+    strips.push_back(strip);
+  }
+  if (!strips.empty()) strips.back().sourceEnd = sourceSize;
+  return strips;
+}
+
 size_t sourceWindow(const AxisWeights& weights) {
   // Dropping zero taps can move a destination's first or last tap back, so the
   // newest source index at hand is the largest last tap seen so far.

@@ -2,37 +2,52 @@
 
 #include <algorithm>
 #include <array>
-#include <experimental/simd>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "convert/pixel_reader.h"
+#include "convert/resample_kernels.h"
 #include "convert/resample_weights.h"
 
 namespace imgb64::convert {
 namespace {
 
 constexpr size_t kChannels = 4;
-constexpr size_t kColourChannels = 3;
-constexpr size_t kAlpha = 3;
-constexpr double kFull = 65535.0;
-constexpr size_t kBlock = 1024;  // values summed together by the vertical pass
+// Source pixels per strip: a row pair's widened strip (64 bytes a pixel) and
+// the strip's weights stay in the first-level cache between the passes over it.
+constexpr size_t kStripPixels = 256;
 
-// The high byte of trunc(v + 0.5) clamped to 0..65535; clamping first keeps
-// the conversion defined and gives the same result.
-uint8_t highByte(double v) {
-  const double shifted = v + 0.5;
-  const double rounded = std::min(std::max(shifted, 0.0), kFull);
-  return static_cast<uint8_t>(static_cast<uint32_t>(rounded) >> 8);
-}
+// Doubles starting on a cache line, so that no vector load of a pixel pair's
+// eight values straddles two lines.
+class AlignedValues {
+ public:
+  explicit AlignedValues(size_t count) : storage_(count + kSlack) {
+    void* start = storage_.data();
+    size_t space = storage_.size() * sizeof(double);
+    data_ = static_cast<double*>(std::align(kLine, count * sizeof(double), start, space));
+  }
+  AlignedValues(const AlignedValues&) = delete;
+  AlignedValues& operator=(const AlignedValues&) = delete;
 
-// The horizontally resampled rows that the vertical pass still needs, stored
-// planar (all R, then all G, B and A of a row) so that the vertical pass runs
-// over contiguous values and can leave out the alpha plane of opaque rows.
+  double* data() { return data_; }
+
+ private:
+  static constexpr size_t kLine = 64;
+  static constexpr size_t kSlack = kLine / sizeof(double);
+
+  std::vector<double> storage_;
+  double* data_;
+};
+
+// The horizontally resampled rows that the vertical pass still needs, each as
+// R, G, B, A per destination pixel, with whether its source row was opaque.
 class RowRing {
  public:
   RowRing(size_t rows, size_t width)
       : rows_(rows), width_(width), values_(rows * kChannels * width), opaque_(rows, false) {}
+  RowRing(const RowRing&) = delete;
+  RowRing& operator=(const RowRing&) = delete;
 
   double* row(int64_t sourceRow) { return values_.data() + slot(sourceRow) * kChannels * width_; }
   bool opaque(int64_t sourceRow) const { return opaque_[slot(sourceRow)]; }
@@ -43,69 +58,73 @@ class RowRing {
 
   size_t rows_;
   size_t width_;
-  std::vector<double> values_;
+  AlignedValues values_;
   std::vector<bool> opaque_;
 };
 
-using Sample = std::array<double, kChannels>;
-using SampleVector = std::experimental::fixed_size_simd<double, kChannels>;
-
-// The 16-bit values as doubles, converted once per row rather than once per tap.
-void widenRow(const std::vector<Rgba16>& pixels, std::vector<Sample>& samples) {
-  for (size_t x = 0; x < pixels.size(); ++x) {
-    for (size_t c = 0; c < kChannels; ++c) samples[x][c] = pixels[x][c];
-  }
-}
-
-// Resamples one row of samples into planes. The four channels of a tap are
-// summed side by side, each channel in tap order. Alpha costs nothing extra
-// here, so it is summed for opaque rows too; they then hold exactly the values
-// that the general arithmetic gives.
-void horizontalPass(const AxisWeights& weights, const std::vector<Sample>& samples, double* row,
-                    size_t width) {
-  for (size_t x = 0; x < width; ++x) {
-    SampleVector sum = 0.0;
-    for (size_t k = weights.tapBegin[x]; k < weights.tapBegin[x + 1]; ++k) {
-      const SampleVector p(samples[weights.source[k]].data(), std::experimental::element_aligned);
-      sum += weights.weight[k] * p;
-    }
-    for (size_t c = 0; c < kChannels; ++c) row[c * width + x] = sum[c];
-  }
-}
-
+// Source rows are read and resampled across two at a time, which lets one
+// vector hold both rows' channels, strip by strip; canvas rows are emitted as
+// soon as their taps have all arrived.
 class StreamedResampler {
  public:
   StreamedResampler(RowSource& source, int64_t canvasWidth, int64_t canvasHeight)
       : source_(source),
         reader_(source.info().layout, source.info().palette),
-        horizontal_(computeAxisWeights(source.info().width, canvasWidth)),
+        bytesPerPixel_(bytesPerPixel(source.info().layout)),
+        horizontal_(
+            padWeights(computeAxisWeights(source.info().width, canvasWidth), source.info().width)),
+        strips_(stripsOf(horizontal_, static_cast<size_t>(source.info().width), kStripPixels)),
         vertical_(computeAxisWeights(source.info().height, canvasHeight)),
         width_(static_cast<size_t>(canvasWidth)),
-        stored_(static_cast<size_t>(source.info().width) * bytesPerPixel(source.info().layout)),
-        pixels_(static_cast<size_t>(source.info().width)),
-        samples_(pixels_.size()),
-        ring_(sourceWindow(vertical_), width_),
-        sums_(kChannels * width_),
+        stored_{std::vector<uint8_t>(static_cast<size_t>(source.info().width) * bytesPerPixel_),
+                std::vector<uint8_t>(static_cast<size_t>(source.info().width) * bytesPerPixel_)},
+        pixels_(2 * widestStrip()),
+        pair_(widestStrip() * kPairValues),
+        // The second row of a pair lands before the rows ready at the first are
+        // emitted, so the ring keeps one row more than the window.
+        ring_(sourceWindow(vertical_) + 1, width_),
         canvas_(makeImage(canvasWidth, canvasHeight, Layout::kPremulRgba8)) {}
 
   Result<Image> run() {
     const int64_t sourceHeight = source_.info().height;
-    for (int64_t y = 0; y < sourceHeight; ++y) {
-      if (Status status = source_.readRow(stored_.data()); !status) return status.error();
-      resampleSourceRow(y);
-      emitRowsReadyAt(y);
+    for (int64_t y = 0; y < sourceHeight; y += 2) {
+      const bool second = y + 1 < sourceHeight;
+      if (Status status = source_.readRow(stored_[0].data()); !status) return status.error();
+      if (second) {
+        if (Status status = source_.readRow(stored_[1].data()); !status) return status.error();
+      }
+      resamplePair(y, second);
+      emitRowsReadyAt(second ? y + 1 : y);
     }
     emitRowsReadyAt(sourceHeight);
     return std::move(canvas_);
   }
 
  private:
-  void resampleSourceRow(int64_t y) {
-    const int64_t width = source_.info().width;
-    const bool opaque = reader_.readRow(stored_.data(), width, pixels_.data());
-    widenRow(pixels_, samples_);
-    horizontalPass(horizontal_, samples_, ring_.row(y), width_);
-    ring_.setOpaque(y, opaque);
+  size_t widestStrip() const {
+    size_t widest = 0;
+    for (const Strip& strip : strips_)
+      widest = std::max(widest, strip.sourceEnd - strip.sourceBegin);
+    return widest;
+  }
+
+  // Without a second row the pair's second half holds stale values, which land
+  // in a ring slot that no canvas row reads. The strips cover every source
+  // pixel, so a row is opaque when all its strips are.
+  void resamplePair(int64_t y, bool second) {
+    std::array<bool, 2> opaque{true, true};
+    for (const Strip& strip : strips_) {
+      const size_t pixels = strip.sourceEnd - strip.sourceBegin;
+      const size_t offset = strip.sourceBegin * bytesPerPixel_;
+      const std::array<bool, 2> stripOpaque =
+          reader_.readRows(stored_[0].data() + offset, stored_[1].data() + offset,
+                           static_cast<int64_t>(pixels), pixels_.data());
+      opaque = {opaque[0] && stripOpaque[0], opaque[1] && stripOpaque[1]};
+      widenPixels(pixels_.data(), 2 * pixels, pair_.data());
+      resampleRowPair(horizontal_, strip, pair_.data(), ring_.row(y), ring_.row(y + 1));
+    }
+    ring_.setOpaque(y, opaque[0]);
+    if (second) ring_.setOpaque(y + 1, opaque[1]);
   }
 
   // Emits every destination row whose taps have all arrived by source row `y`.
@@ -121,75 +140,31 @@ class StreamedResampler {
     return vertical_.source[vertical_.tapBegin[row + 1] - 1];
   }
 
-  bool tapsOpaque(size_t row) const {
-    for (size_t k = vertical_.tapBegin[row]; k < vertical_.tapBegin[row + 1]; ++k) {
-      if (!ring_.opaque(vertical_.source[k])) return false;
-    }
-    return true;
-  }
-
-  // Sums the first `values` values of every tap's row into sums_, a block at a
-  // time so that the block of sums stays in the cache while the taps pass over it.
-  void verticalPass(size_t row, size_t values) {
-    for (size_t begin = 0; begin < values; begin += kBlock) {
-      const size_t end = std::min(values, begin + kBlock);
-      double* sums = sums_.data();
-      std::fill(sums + begin, sums + end, 0.0);
-      for (size_t k = vertical_.tapBegin[row]; k < vertical_.tapBegin[row + 1]; ++k) {
-        const double w = vertical_.weight[k];
-        const double* tapRow = ring_.row(vertical_.source[k]);
-        for (size_t i = begin; i < end; ++i) sums[i] += w * tapRow[i];
-      }
-    }
-  }
-
   void emitRow(size_t row) {
-    uint8_t* out = canvas_.row(static_cast<int64_t>(row));
-    if (tapsOpaque(row)) {
-      verticalPass(row, kColourChannels * width_);
-      writeOpaqueRow(out);
-    } else {
-      verticalPass(row, kChannels * width_);
-      writeRow(out);
+    const size_t begin = vertical_.tapBegin[row];
+    const size_t count = vertical_.tapCount(row);
+    tapRows_.clear();
+    bool opaque = true;
+    for (size_t k = begin; k < begin + count; ++k) {
+      tapRows_.push_back(ring_.row(vertical_.source[k]));
+      opaque = opaque && ring_.opaque(vertical_.source[k]);
     }
-  }
-
-  // Alpha is exactly full here, so lowering colour to alpha is the clamp to
-  // 65535 that highByte already makes.
-  void writeOpaqueRow(uint8_t* out) const {
-    const double* sums = sums_.data();
-    const size_t width = width_;
-    for (size_t x = 0; x < width; ++x) {
-      for (size_t c = 0; c < kColourChannels; ++c) {
-        out[kChannels * x + c] = highByte(sums[c * width + x]);
-      }
-      out[kChannels * x + kAlpha] = 255;
-    }
-  }
-
-  // Colour never exceeds alpha in premultiplied pixels.
-  void writeRow(uint8_t* out) const {
-    const double* sums = sums_.data();
-    const size_t width = width_;
-    for (size_t x = 0; x < width; ++x) {
-      const double alpha = sums[kAlpha * width + x];
-      for (size_t c = 0; c < kColourChannels; ++c) {
-        out[kChannels * x + c] = highByte(std::min(sums[c * width + x], alpha));
-      }
-      out[kChannels * x + kAlpha] = highByte(alpha);
-    }
+    resampleColumns(tapRows_, std::span(vertical_.weight).subspan(begin, count), kChannels * width_,
+                    opaque, canvas_.row(static_cast<int64_t>(row)));
   }
 
   RowSource& source_;
   PixelReader reader_;
-  AxisWeights horizontal_;
+  size_t bytesPerPixel_;
+  PaddedWeights horizontal_;
+  std::vector<Strip> strips_;
   AxisWeights vertical_;
   size_t width_;
-  std::vector<uint8_t> stored_;
-  std::vector<Rgba16> pixels_;
-  std::vector<Sample> samples_;
+  std::array<std::vector<uint8_t>, 2> stored_;
+  std::vector<Rgba16> pixels_;  // a strip of both rows, side by side
+  AlignedValues pair_;
   RowRing ring_;
-  std::vector<double> sums_;
+  std::vector<const double*> tapRows_;
   Image canvas_;
   size_t nextRow_ = 0;
 };

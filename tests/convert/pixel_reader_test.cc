@@ -2,9 +2,12 @@
 
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "support/simd_targets.h"
 
 namespace imgb64::convert {
 namespace {
@@ -112,32 +115,125 @@ std::vector<RowCase> rowCases() {
   };
 }
 
+// Each case's row is read as the second of two rows, beside an opaque black one.
 TEST(PixelReaderTest, ReadsEveryLayoutAsPremultiplied16Bit) {
   for (const RowCase& c : rowCases()) {
     SCOPED_TRACE(c.name);
     const PixelReader reader(c.layout, {});
-    Rgba16 out[2];
-    EXPECT_EQ(reader.readRow(c.row.data(), 2, out), c.opaque);
-    EXPECT_EQ(out[0], c.first);
-    EXPECT_EQ(out[1], c.second);
+    std::vector<uint8_t> black(c.row.size(), 0);
+    if (c.layout == Layout::kRgba8) black = {0, 0, 0, 255, 0, 0, 0, 255};
+    if (c.layout == Layout::kRgba16) black = bytesOf16({0, 0, 0, 65535, 0, 0, 0, 65535});
+    if (c.layout == Layout::kPremulRgba8) black = {0, 0, 0, 255, 0, 0, 0, 255};
+    Rgba16 out[4];
+    EXPECT_EQ(reader.readRows(black.data(), c.row.data(), 2, out),
+              (std::array<bool, 2>{true, c.opaque}));
+    EXPECT_EQ(out[1], c.first);
+    EXPECT_EQ(out[3], c.second);
   }
 }
 
 TEST(PixelReaderTest, ReadsPaletteEntriesPremultiplied) {
   const std::vector<PaletteEntry> palette = {{255, 0, 0, 255}, {255, 255, 255, 128}};
   const PixelReader reader(Layout::kPaletted, palette);
-
-  const uint8_t opaqueRow[] = {0, 0};
-  Rgba16 out[2];
-  EXPECT_TRUE(reader.readRow(opaqueRow, 2, out));
-  EXPECT_EQ(out[0], (Rgba16{65535, 0, 0, 65535}));
-
   // An index beyond the palette reads as transparent black.
+  const uint8_t opaqueRow[] = {0, 0};
   const uint8_t mixedRow[] = {1, 7};
-  EXPECT_FALSE(reader.readRow(mixedRow, 2, out));
-  EXPECT_EQ(out[0], (Rgba16{32896, 32896, 32896, 32896}));
-  EXPECT_EQ(out[1], (Rgba16{0, 0, 0, 0}));
+  Rgba16 out[4];
+  EXPECT_EQ(reader.readRows(opaqueRow, mixedRow, 2, out), (std::array<bool, 2>{true, false}));
+  EXPECT_EQ(out[0], (Rgba16{65535, 0, 0, 65535}));
+  EXPECT_EQ(out[1], (Rgba16{32896, 32896, 32896, 32896}));
+  EXPECT_EQ(out[3], (Rgba16{0, 0, 0, 0}));
 }
+
+class PixelReaderOnTarget : public simd_testing::OnEveryTarget {};
+
+// Widths around every vector length, so that whole vectors and leftovers both run.
+constexpr int64_t kWidths[] = {1, 3, 7, 8, 15, 16, 17, 31, 33, 63, 64, 65, 4099};
+
+// The layouts read on vectors give, for random rows, what the per-pixel
+// equations give.
+TEST_P(PixelReaderOnTarget, ReadsVectorLayoutsByThePixelEquations) {
+  struct Case {
+    const char* name;
+    Layout layout;
+    Rgba16 (*expected)(const uint8_t* pixel);
+  };
+  const Case kCases[] = {
+      {"ycbcr", Layout::kYCbCr, [](const uint8_t* p) { return ycbcrToRgba16(p[0], p[1], p[2]); }},
+      {"gray8", Layout::kGray8,
+       [](const uint8_t* p) {
+         const uint16_t v = widenSample(p[0]);
+         return Rgba16{v, v, v, 65535};
+       }},
+      {"rgba8", Layout::kRgba8,
+       [](const uint8_t* p) {
+         return premultiply16(widenSample(p[0]), widenSample(p[1]), widenSample(p[2]),
+                              widenSample(p[3]));
+       }},
+  };
+  std::mt19937 random(3);
+  for (const Case& c : kCases) {
+    const PixelReader reader(c.layout, {});
+    const size_t bpp = bytesPerPixel(c.layout);
+    for (int64_t width : kWidths) {
+      SCOPED_TRACE(testing::Message() << c.name << ", width " << width);
+      std::vector<uint8_t> rows[2];
+      for (auto& row : rows) {
+        row.resize(static_cast<size_t>(width) * bpp);
+        for (uint8_t& v : row) v = static_cast<uint8_t>(random());
+      }
+      std::vector<Rgba16> out(2 * static_cast<size_t>(width));
+      reader.readRows(rows[0].data(), rows[1].data(), width, out.data());
+      for (size_t x = 0; x < out.size(); ++x) {
+        ASSERT_EQ(out[x], c.expected(&rows[x % 2][x / 2 * bpp])) << x;
+      }
+    }
+  }
+}
+
+// Every 8-bit colour at every alpha, premultiplied as the equation says.
+TEST_P(PixelReaderOnTarget, PremultipliesEveryEightBitPair) {
+  std::vector<uint8_t> row;
+  for (int a = 0; a < 256; ++a) {
+    for (int c = 0; c < 256; ++c)
+      row.insert(row.end(), {uint8_t(c), uint8_t(255 - c), 0, uint8_t(a)});
+  }
+  const PixelReader reader(Layout::kRgba8, {});
+  const size_t width = row.size() / 4;
+  std::vector<Rgba16> out(2 * width);
+  reader.readRows(row.data(), row.data(), static_cast<int64_t>(width), out.data());
+  for (size_t x = 0; x < width; ++x) {
+    const uint8_t* p = &row[4 * x];
+    const Rgba16 expected =
+        premultiply16(widenSample(p[0]), widenSample(p[1]), 0, widenSample(p[3]));
+    ASSERT_EQ(out[2 * x], expected) << x;
+    ASSERT_EQ(out[2 * x + 1], expected) << x;
+  }
+}
+
+// One pixel short of opaque, wherever it is, makes its row translucent and
+// leaves the other row opaque.
+TEST_P(PixelReaderOnTarget, FindsTheOneTranslucentPixelAnywhere) {
+  constexpr int64_t kWidth = 67;
+  std::vector<uint8_t> rows[2] = {std::vector<uint8_t>(4 * kWidth, 255),
+                                  std::vector<uint8_t>(4 * kWidth, 255)};
+  const PixelReader reader(Layout::kRgba8, {});
+  std::vector<Rgba16> out(2 * kWidth);
+  EXPECT_EQ(reader.readRows(rows[0].data(), rows[1].data(), kWidth, out.data()),
+            (std::array<bool, 2>{true, true}));
+  for (size_t half = 0; half < 2; ++half) {
+    for (int64_t x = 0; x < kWidth; ++x) {
+      rows[half][4 * x + 3] = 254;
+      EXPECT_EQ(reader.readRows(rows[0].data(), rows[1].data(), kWidth, out.data()),
+                (std::array<bool, 2>{half == 1, half == 0}))
+          << "row " << half << ", pixel " << x;
+      rows[half][4 * x + 3] = 255;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryTarget, PixelReaderOnTarget, simd_testing::everyTarget(),
+                         simd_testing::targetName);
 
 }  // namespace
 }  // namespace imgb64::convert

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
+
+#include "support/simd_targets.h"
 
 namespace imgb64::convert {
 namespace {
@@ -125,6 +128,44 @@ TEST(PngPixels, FilterDistanceIsOneWholePixel) {
         << int{c.format.colourType} << "/" << int{c.format.bitDepth};
   }
 }
+
+class PngPixelsOnTarget : public simd_testing::OnEveryTarget {};
+
+// Every colour at every alpha, with or without alpha in the output, made
+// straight by the integer formula; a row of 65536 pixels plus a few, so that
+// whole vectors and leftovers both run.
+TEST_P(PngPixelsOnTarget, MakesEveryPremultipliedPairStraight) {
+  Bytes pixels;
+  for (int a = 0; a < 256; ++a) {
+    for (int c = 0; c < 256; ++c)
+      pixels.insert(pixels.end(), {uint8_t(c), uint8_t(255 - c), 7, uint8_t(a)});
+  }
+  pixels.insert(pixels.end(), {200, 100, 50, 100, 1, 2, 3, 4, 9, 9, 9, 0});
+  const Image image = oneRow(Layout::kPremulRgba8, pixels);
+  const auto straight = [](uint8_t c, uint8_t a) -> uint8_t {
+    return a == 0 ? 0 : static_cast<uint8_t>(std::min<uint32_t>(c * 65535u / a >> 8, 255));
+  };
+  for (uint8_t colourType : {kPngTruecolourAlpha, kPngTruecolour}) {
+    SCOPED_TRACE(int{colourType});
+    const PngPixelFormat format{colourType, 8};
+    const size_t channels = static_cast<size_t>(format.channels());
+    Bytes out(format.rowBytes(image.width), 0xEE);
+    writePngRow(image, 0, format, out.data());
+    for (size_t x = 0; x < static_cast<size_t>(image.width); ++x) {
+      const uint8_t* p = &pixels[4 * x];
+      for (size_t c = 0; c < 3; ++c) {
+        ASSERT_EQ(out[channels * x + c], straight(p[c], p[3]))
+            << "pixel " << x << ", channel " << c;
+      }
+      if (channels == 4) {
+        ASSERT_EQ(out[channels * x + 3], p[3]) << "pixel " << x;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryTarget, PngPixelsOnTarget, simd_testing::everyTarget(),
+                         simd_testing::targetName);
 
 }  // namespace
 }  // namespace imgb64::convert

@@ -83,5 +83,72 @@ TEST(AxisWeightsTest, ShrinkingReachesTwiceTheScaleToEachSide) {
   EXPECT_EQ(sourceWindow(weights), 40u);
 }
 
+// Every destination index gets one run of the longest span, inside the source,
+// holding its taps at their source indices and zeros everywhere else.
+TEST(PaddedWeightsTest, PutsEveryIndexTapsIntoOneRunInsideTheSource) {
+  struct Case {
+    int64_t source, destination;
+    size_t taps;
+  };
+  // 100 onto 10 spans 40 indices; tripling 4 pixels spans at most 4, all of
+  // the source; 5 onto 5 keeps single taps.
+  constexpr Case kCases[] = {{100, 10, 40}, {4, 12, 4}, {5, 5, 1}, {37, 5, 29}, {1, 3, 1}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.source << " onto " << c.destination);
+    const AxisWeights weights = computeAxisWeights(c.source, c.destination);
+    const PaddedWeights padded = padWeights(weights, c.source);
+    ASSERT_EQ(padded.taps, c.taps);
+    ASSERT_EQ(padded.first.size(), weights.destinationSize());
+    ASSERT_EQ(padded.weight.size(), weights.destinationSize() * padded.taps);
+    for (size_t i = 0; i < weights.destinationSize(); ++i) {
+      ASSERT_LE(padded.first[i] + padded.taps, static_cast<size_t>(c.source)) << i;
+      std::vector<double> expected(padded.taps, 0.0);
+      for (const Tap& tap : tapsOf(weights, i)) {
+        ASSERT_GE(static_cast<size_t>(tap.source), padded.first[i]) << i;
+        expected[static_cast<size_t>(tap.source) - padded.first[i]] = tap.weight;
+      }
+      const auto run = padded.weight.begin() + static_cast<std::ptrdiff_t>(i * padded.taps);
+      EXPECT_EQ(std::vector<double>(run, run + static_cast<std::ptrdiff_t>(padded.taps)), expected)
+          << i;
+    }
+  }
+}
+
+// Strips follow each other, cover the source from its first pixel to its
+// last, hold every run of their indices and keep to the size asked for.
+TEST(StripsTest, CoverEverythingInOrderWithinTheSize) {
+  struct Case {
+    int64_t source, destination;
+    size_t pixels;
+  };
+  // The last case asks for less than one run: each index is a strip then.
+  constexpr Case kCases[] = {{4000, 800, 256}, {700, 61, 100}, {5, 17, 256}, {100, 10, 8}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.source << " onto " << c.destination);
+    const PaddedWeights padded = padWeights(computeAxisWeights(c.source, c.destination), c.source);
+    const std::vector<Strip> strips = stripsOf(padded, c.source, c.pixels);
+    ASSERT_FALSE(strips.empty());
+    EXPECT_EQ(strips.front().begin, 0u);
+    EXPECT_EQ(strips.front().sourceBegin, 0u);
+    EXPECT_EQ(strips.back().end, static_cast<size_t>(c.destination));
+    EXPECT_EQ(strips.back().sourceEnd, static_cast<size_t>(c.source));
+    for (size_t s = 0; s < strips.size(); ++s) {
+      const Strip& strip = strips[s];
+      ASSERT_LT(strip.begin, strip.end) << s;
+      if (s > 0) {
+        EXPECT_EQ(strip.begin, strips[s - 1].end) << s;
+        EXPECT_LE(strip.sourceBegin, strips[s - 1].sourceEnd) << s;
+      }
+      if (strip.end - strip.begin > 1 && s + 1 < strips.size()) {
+        EXPECT_LE(strip.sourceEnd - strip.sourceBegin, c.pixels) << s;
+      }
+      for (size_t i = strip.begin; i < strip.end; ++i) {
+        EXPECT_GE(padded.first[i], strip.sourceBegin) << i;
+        EXPECT_LE(padded.first[i] + padded.taps, strip.sourceEnd) << i;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace imgb64::convert

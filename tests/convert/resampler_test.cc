@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "convert/pixel_reader.h"
+#include "support/simd_targets.h"
 
 namespace imgb64::convert {
 namespace {
@@ -244,13 +245,16 @@ constexpr SizeCase kSizes[] = {
     {1, 1, 3, 2},       // a single pixel
     {1, 50, 1, 7},      // a single column
     {12, 10, 12, 10},   // the same size
+    {700, 9, 61, 5},    // wide enough for several strips across
 };
 
 constexpr Layout kLayouts[] = {Layout::kGray8,    Layout::kGray16,     Layout::kYCbCr,
                                Layout::kCmyk,     Layout::kRgba8,      Layout::kRgba16,
                                Layout::kPaletted, Layout::kPremulRgba8};
 
-TEST(ResamplerTest, MatchesAWholeImageReferenceForEveryLayout) {
+class ResamplerOnTarget : public simd_testing::OnEveryTarget {};
+
+TEST_P(ResamplerOnTarget, MatchesAWholeImageReferenceForEveryLayout) {
   uint32_t seed = 1;
   for (Layout layout : kLayouts) {
     for (const SizeCase& size : kSizes) {
@@ -265,6 +269,9 @@ TEST(ResamplerTest, MatchesAWholeImageReferenceForEveryLayout) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryTarget, ResamplerOnTarget, simd_testing::everyTarget(),
+                         simd_testing::targetName);
 
 // Counts the rows taken and fails with a decoder's cause at row `failAt`.
 class ScriptedSource : public RowSource {

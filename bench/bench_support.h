@@ -1,0 +1,115 @@
+// Shared by the benchmarks: the input files named by environment variables,
+// and the rasters and canvases that the stages after decoding start from.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "convert/detect.h"
+#include "convert/fit.h"
+#include "convert/image.h"
+#include "convert/jpeg_decoder.h"
+#include "convert/png_decoder.h"
+#include "convert/resampler.h"
+
+namespace imgb64::bench {
+
+// An input file, named by an environment variable.
+struct BenchInput {
+  const char* variable;
+  const char* example;  // a file of the corpus that suits it
+};
+
+// A large JPEG photo (a 12 MP 4:2:0 one for the figures quoted against
+// libjpeg-turbo) and a large PNG.
+inline constexpr BenchInput kPhoto{"IMGB64_BENCH_PHOTO", "photos/coldripple-4000x3000.jpg"};
+inline constexpr BenchInput kPng{"IMGB64_BENCH_PNG", "png/milkyway-4000x2250.png"};
+inline constexpr int64_t kFitWidth = 800;
+
+// The content of the input's file, or nothing after marking the benchmark as
+// skipped with a message that says how to provide one.
+inline std::optional<std::vector<uint8_t>> readInput(benchmark::State& state,
+                                                     const BenchInput& input) {
+  const char* path = std::getenv(input.variable);
+  if (path == nullptr || *path == '\0') {
+    state.SkipWithError((std::string(input.variable) +
+                         " is not set: build the corpus with 'bash "
+                         "../shared/bench/make-corpus.sh /tmp/b64corpus' and set it, e.g. " +
+                         input.variable + "=/tmp/b64corpus/" + input.example)
+                            .c_str());
+    return std::nullopt;
+  }
+  std::ifstream file(path, std::ios::binary | std::ios::ate);
+  std::vector<uint8_t> content(file ? static_cast<size_t>(file.tellg()) : 0);
+  file.seekg(0);
+  file.read(reinterpret_cast<char*>(content.data()), static_cast<std::streamsize>(content.size()));
+  if (!file || content.empty()) {
+    state.SkipWithError((std::string("cannot read ") + input.variable + "=" + path).c_str());
+    return std::nullopt;
+  }
+  return content;
+}
+
+inline Result<std::unique_ptr<convert::RowSource>> openImage(std::span<const uint8_t> content) {
+  Result<convert::Format> format = convert::detectFormat(content);
+  if (!format) return format.error();
+  return *format == convert::Format::kPng ? convert::openPng(content) : convert::openJpeg(content);
+}
+
+// The rows of a raster that stays with its owner, so that a benchmark of a
+// later stage times no copy of the whole raster.
+class BorrowedRows final : public convert::RowSource {
+ public:
+  BorrowedRows(const convert::Image& image, convert::ImageInfo info)
+      : image_(image), info_(std::move(info)) {}
+  const convert::ImageInfo& info() const override { return info_; }
+  Status readRow(uint8_t* out) override {
+    std::copy_n(image_.row(next_), image_.stride(), out);
+    ++next_;
+    return Status::success();
+  }
+
+ private:
+  const convert::Image& image_;
+  convert::ImageInfo info_;
+  int64_t next_ = 0;
+};
+
+// A decoded image in stored orientation, with what its decoder reported.
+struct Decoded {
+  convert::ImageInfo info;
+  convert::Image image;
+};
+
+inline std::optional<Decoded> decodeWhole(benchmark::State& state,
+                                          std::span<const uint8_t> content) {
+  Result<std::unique_ptr<convert::RowSource>> source = openImage(content);
+  if (!source) {
+    state.SkipWithError(source.error().text().c_str());
+    return std::nullopt;
+  }
+  const convert::ImageInfo info = (*source)->info();
+  Result<convert::Image> image = convert::readWholeImage(**source);
+  if (!image) {
+    state.SkipWithError(image.error().text().c_str());
+    return std::nullopt;
+  }
+  return Decoded{info, std::move(*image)};
+}
+
+// The canvas size that the conversion gives this image at the default limits.
+inline convert::FitTarget fittedSize(const convert::ImageInfo& info) {
+  return convert::fitImage(info.width, info.height, kFitWidth, 0);
+}
+
+}  // namespace imgb64::bench

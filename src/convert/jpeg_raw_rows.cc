@@ -1,0 +1,50 @@
+#include "convert/jpeg_raw_rows.h"
+
+#include "convert/ycbcr_interleave.h"
+
+namespace imgb64::convert {
+
+bool JpegRawRows::suits(const jpeg_decompress_struct& cinfo) {
+  if (cinfo.num_components != 3) return false;
+  for (int c = 0; c < 3; ++c) {
+    const jpeg_component_info& component = cinfo.comp_info[c];
+    if (cinfo.max_h_samp_factor % component.h_samp_factor != 0) return false;
+    if (cinfo.max_v_samp_factor % component.v_samp_factor != 0) return false;
+  }
+  return true;
+}
+
+JpegRawRows::JpegRawRows(const jpeg_decompress_struct& cinfo)
+    : width_(cinfo.output_width),
+      rowsPerRead_(static_cast<size_t>(cinfo.max_v_samp_factor) * DCTSIZE),
+      row_(rowsPerRead_) {
+  for (size_t c = 0; c < planes_.size(); ++c) {
+    const jpeg_component_info& component = cinfo.comp_info[c];
+    Plane& plane = planes_[c];
+    const size_t stride = static_cast<size_t>(component.width_in_blocks) * DCTSIZE;
+    const size_t rows = static_cast<size_t>(component.v_samp_factor) * DCTSIZE;
+    plane.samples.resize(stride * rows);
+    for (size_t y = 0; y < rows; ++y) plane.rows.push_back(plane.samples.data() + y * stride);
+    plane.repeatAcross = static_cast<size_t>(cinfo.max_h_samp_factor / component.h_samp_factor);
+    plane.repeatDown = static_cast<size_t>(cinfo.max_v_samp_factor / component.v_samp_factor);
+    rowsOfPlanes_[c] = plane.rows.data();
+  }
+}
+
+JDIMENSION JpegRawRows::readPlanes(j_decompress_ptr cinfo) {
+  row_ = 0;
+  return jpeg_read_raw_data(cinfo, rowsOfPlanes_.data(), static_cast<JDIMENSION>(rowsPerRead_));
+}
+
+void JpegRawRows::writeRow(uint8_t* out) {
+  std::array<const uint8_t*, 3> rows;
+  std::array<size_t, 3> repeat;
+  for (size_t c = 0; c < planes_.size(); ++c) {
+    rows[c] = planes_[c].rows[row_ / planes_[c].repeatDown];
+    repeat[c] = planes_[c].repeatAcross;
+  }
+  interleaveYCbCr(rows, repeat, width_, out);
+  ++row_;
+}
+
+}  // namespace imgb64::convert
