@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds build/windows/imgb64.exe, a static 64-bit Windows executable, on Debian 12
 # (as root). It installs what is missing (the mingw-w64 toolchain, nasm, zlib for
-# mingw, wine), takes libjpeg-turbo, libspng and libdeflate from Debian's source
+# mingw, wine), takes libjpeg-turbo, libspng, libdeflate and Highway from Debian's source
 # packages through a private apt configuration, so the system's apt sources stay as
 # they are, cross-builds them as static libraries into build/windeps and builds the
 # tool and its tests with the `windows` preset. Safe to run again: libraries that
@@ -46,7 +46,7 @@ fetch_sources() {
                  -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache"
                  -o APT::Sandbox::User=root)
   apt-get "${options[@]}" -qq update
-  (cd "$work/src" && apt-get "${options[@]}" -qq source libjpeg-turbo libspng libdeflate >/dev/null)
+  (cd "$work/src" && apt-get "${options[@]}" -qq source libjpeg-turbo libspng libdeflate highway >/dev/null)
 }
 
 # The unpacked source folder of a package, e.g. libspng-0.7.3.
@@ -94,6 +94,19 @@ build_libdeflate() {
   install -m644 "$build/libdeflate.h" "$prefix/include/"
 }
 
+build_highway() {
+  local src build=$work/hwy
+  src=$(source_of highway)
+  cmake -S "$src" -B "$build" -G Ninja -Wno-dev -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF \
+    -DHWY_ENABLE_TESTS=OFF -DHWY_ENABLE_EXAMPLES=OFF -DHWY_ENABLE_CONTRIB=OFF \
+    -DHWY_ENABLE_INSTALL=ON -DHWY_WARNINGS_ARE_ERRORS=OFF >/dev/null
+  cmake --build "$build" -j"$jobs" --target hwy >/dev/null
+  install -m644 "$build/libhwy.a" "$prefix/lib/"
+  mkdir -p "$prefix/include/hwy"
+  (cd "$src" && find hwy -name '*.h' -not -path 'hwy/contrib/*' -exec install -D -m644 {} "$prefix/include/{}" \;)
+}
+
 build_libraries() {
   [ -f "$prefix/.complete" ] && return
   rm -rf "$prefix"
@@ -102,6 +115,7 @@ build_libraries() {
   build_libjpeg
   build_libspng
   build_libdeflate
+  build_highway
   touch "$prefix/.complete"
 }
 
