@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what the build and the tests need on Debian 12 (as root) and builds
-# the tool in Release. Safe to run again: it installs only what is missing.
+# Installs what the build, the tests and the fuzz smoke test (clang with
+# libFuzzer) need on Debian 12 (as root) and builds the tool in Release. Safe
+# to run again: it installs only what is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -8,11 +9,16 @@ packages=(
   g++ cmake ninja-build pkg-config
   libjpeg62-turbo-dev libspng-dev libdeflate-dev libhwy-dev
   libgtest-dev libbenchmark-dev
+  clang libclang-rt-14-dev
+  fiu-utils
 )
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+# The TypeScript compile check needs npm; a machine may have Node.js from
+# elsewhere, so only a missing command brings in Debian's packages.
+command -v npm >/dev/null 2>&1 || missing+=(nodejs npm)
 if ((${#missing[@]})); then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq

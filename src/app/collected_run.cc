@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/image_conversion.h"
+#include "app/memory_budget.h"
 #include "app/ordered_work.h"
 #include "app/selected_images.h"
 #include "platform/paths.h"
@@ -20,7 +21,9 @@ int runCollected(const std::vector<platform::DirEntry>& entries, const Config& c
                                             : tsout::CollectedKind::kRecord);
   const std::vector<SelectedImage> images = selectImages(entries, cfg);
   int64_t processed = 0;
-  const auto convert = [&](size_t i) { return imageToBase64(images[i].inputPath, cfg, system); };
+  MemoryBudget budget(kRunMemoryBudget);
+  const convert::MemoryGate gate = budget.gate();
+  const auto convert = [&](size_t i) { return imageToBase64(images[i].inputPath, cfg, system, gate); };
   const auto add = [&](size_t i, Result<std::string>&& base64) {
     system.writeOut("Procesando: " + images[i].name + "\n");
     if (!base64) {

@@ -18,13 +18,14 @@ std::string perImageModuleFor(const std::string& inputPath, const std::string& b
 }  // namespace
 
 Result<ConvertedImage> convertImageFile(const std::string& inputPath, const Config& cfg,
-                                        platform::System& system) {
+                                        platform::System& system,
+                                        const convert::MemoryGate& gate) {
   Result<std::unique_ptr<platform::InputFile>> file = system.openInput(inputPath);
   if (!file) return file.error().wrap("error al abrir archivo");
   Result<std::vector<uint8_t>> content = (*file)->readAll();
   if (!content) return content.error().wrap("error al decodificar imagen");
   const convert::ConversionSettings settings{cfg.width, cfg.height, cfg.quality};
-  Result<std::string> base64 = convert::convertToBase64(*content, settings);
+  Result<std::string> base64 = convert::convertToBase64(*content, settings, gate);
   if (!base64) return base64.error();
   return ConvertedImage{std::move(*file), std::move(*base64)};
 }
@@ -40,8 +41,8 @@ Status writeImageOutput(const ConvertedImage& image, const std::string& inputPat
 }
 
 Result<std::string> imageToBase64(const std::string& inputPath, const Config& cfg,
-                                  platform::System& system) {
-  Result<ConvertedImage> converted = convertImageFile(inputPath, cfg, system);
+                                  platform::System& system, const convert::MemoryGate& gate) {
+  Result<ConvertedImage> converted = convertImageFile(inputPath, cfg, system, gate);
   if (!converted) return converted.error();
   return std::move(converted->base64);
 }

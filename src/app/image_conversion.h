@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/config.h"
+#include "convert/conversion.h"
 #include "platform/system.h"
 
 namespace imgb64::app {
@@ -19,8 +20,10 @@ struct ConvertedImage {
 
 // Opens, reads and converts. Failures read "error al abrir archivo: ...",
 // "error al decodificar imagen: ..." or "error al codificar imagen: ...".
+// `gate` is consulted before any pixel is decoded (see convertToBase64).
 Result<ConvertedImage> convertImageFile(const std::string& inputPath, const Config& cfg,
-                                        platform::System& system);
+                                        platform::System& system,
+                                        const convert::MemoryGate& gate = {});
 
 // Writes the output file of a converted image: the bare Base64 text, or the
 // per-image module with -ts. A failure reads "error al guardar archivo: ...".
@@ -30,6 +33,6 @@ Status writeImageOutput(const ConvertedImage& image, const std::string& inputPat
 
 // The Base64 text of the converted image; the input file is closed on return.
 Result<std::string> imageToBase64(const std::string& inputPath, const Config& cfg,
-                                  platform::System& system);
+                                  platform::System& system, const convert::MemoryGate& gate = {});
 
 }  // namespace imgb64::app

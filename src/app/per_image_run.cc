@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/image_conversion.h"
+#include "app/memory_budget.h"
 #include "app/image_selection.h"
 #include "app/ordered_work.h"
 #include "app/selected_images.h"
@@ -15,7 +16,9 @@ void runPerImage(const std::vector<platform::DirEntry>& entries, const Config& c
                  platform::System& system, size_t workers) {
   const std::vector<SelectedImage> images = selectImages(entries, cfg);
   int64_t processed = 0;
-  const auto convert = [&](size_t i) { return convertImageFile(images[i].inputPath, cfg, system); };
+  MemoryBudget budget(kRunMemoryBudget);
+  const convert::MemoryGate gate = budget.gate();
+  const auto convert = [&](size_t i) { return convertImageFile(images[i].inputPath, cfg, system, gate); };
   const auto finish = [&](size_t i, Result<ConvertedImage>&& converted) {
     const SelectedImage& image = images[i];
     const std::string outputPath = outputPathFor(image.inputPath, image.name, cfg.typescript);

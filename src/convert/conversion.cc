@@ -1,5 +1,6 @@
 #include "convert/conversion.h"
 
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -44,7 +45,11 @@ int64_t magnitude(int64_t v) { return v < 0 ? -v : v; }
 // does not fit in 64 bits or exceeds the pixel budget; then the encoder's own
 // size checks apply (a side of zero, a JPEG side too large).
 Status checkCanvas(Format format, const FitTarget& target) {
-  if (!target.representable) return Error("image: target size out of range");
+  // A side of -2^63 has no absolute value in 64 bits.
+  constexpr int64_t kLowest = std::numeric_limits<int64_t>::min();
+  if (!target.representable || target.width == kLowest || target.height == kLowest) {
+    return Error("image: target size out of range");
+  }
   const int64_t width = magnitude(target.width);
   const int64_t height = magnitude(target.height);
   if (width > 0 && height > 0 && width > kMaxPixels / height) {
@@ -77,10 +82,26 @@ Result<Image> decodeDisplayed(RowSource& source, const FitTarget& target) {
   return applyOrientation(*image, orientation);
 }
 
+// The peak memory of one conversion beyond its input: what the decoder holds
+// for the whole image, the raster or canvas handed to the encoder (twice when
+// it is turned), the encoded stream and its Base64 text.
+size_t workingBytes(const ImageInfo& info, const FitTarget& target, bool canvasAllowed) {
+  const bool turned = info.orientation != 1;
+  size_t raster = 0;
+  if (!target.resize) {
+    raster = static_cast<size_t>(info.width) * static_cast<size_t>(info.height) *
+             bytesPerPixel(info.layout);
+  } else if (canvasAllowed) {
+    raster = static_cast<size_t>(magnitude(target.width)) *
+             static_cast<size_t>(magnitude(target.height)) * 4;
+  }
+  return info.wholeImageBytes + raster * (turned ? 2 : 1) + raster * 2;
+}
+
 }  // namespace
 
 Result<std::string> convertToBase64(std::span<const uint8_t> content,
-                                    const ConversionSettings& settings) {
+                                    const ConversionSettings& settings, const MemoryGate& gate) {
   Result<std::unique_ptr<RowSource>> source = openDecoder(content);
   if (!source) return source.error().wrap(kDecodeContext);
   const ImageInfo& info = (*source)->info();
@@ -90,15 +111,12 @@ Result<std::string> convertToBase64(std::span<const uint8_t> content,
   if (swapsAxes(info.orientation)) std::swap(width, height);
   const FitTarget target = fitImage(width, height, settings.maxWidth, settings.maxHeight);
 
-  if (target.resize) {
-    if (Status canvas = checkCanvas(info.format, target); !canvas) {
-      if (Status drained = drainRows(**source); !drained) {
-        return drained.error().wrap(kDecodeContext);
-      }
-      return canvas.error().wrap(kEncodeContext);
-    }
+  const Status canvas = target.resize ? checkCanvas(info.format, target) : Status::success();
+  const std::shared_ptr<void> admitted = gate ? gate(workingBytes(info, target, canvas.ok())) : nullptr;
+  if (!canvas) {
+    if (Status drained = drainRows(**source); !drained) return drained.error().wrap(kDecodeContext);
+    return canvas.error().wrap(kEncodeContext);
   }
-
   Result<Image> image = decodeDisplayed(**source, target);
   if (!image) return image.error().wrap(kDecodeContext);
 

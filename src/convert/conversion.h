@@ -2,7 +2,10 @@
 // re-encode in the source's format, and Base64.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -16,9 +19,16 @@ struct ConversionSettings {
   int64_t quality = 80;
 };
 
+// Called once the image's size is known and before any pixel is decoded, with
+// an estimate of the memory the conversion will hold at its peak; whatever it
+// returns is kept until the conversion ends (a caller running several
+// conversions at once can make it wait for memory to be free).
+using MemoryGate = std::function<std::shared_ptr<void>(size_t bytes)>;
+
 // The Base64 text of the re-encoded image. Failures read
 // "error al decodificar imagen: CAUSE" or "error al codificar imagen: CAUSE".
 Result<std::string> convertToBase64(std::span<const uint8_t> content,
-                                    const ConversionSettings& settings);
+                                    const ConversionSettings& settings,
+                                    const MemoryGate& gate = {});
 
 }  // namespace imgb64::convert

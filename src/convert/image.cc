@@ -1,5 +1,6 @@
 #include "convert/image.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -51,11 +52,22 @@ Status RasterRowSource::readRow(uint8_t* out) {
   return Status::success();
 }
 
+// The raster grows with the rows actually decoded (doubling, but never past
+// the whole image), so that a small file that announces a huge size and ends
+// early fails before memory for all its rows is taken.
 Result<Image> readWholeImage(RowSource& source) {
   const ImageInfo& info = source.info();
-  Image image = makeImage(info.width, info.height, info.layout);
+  Image image;
+  image.width = info.width;
+  image.height = info.height;
+  image.layout = info.layout;
   image.palette = info.palette;
+  const size_t stride = image.stride();
+  const size_t total = stride * static_cast<size_t>(info.height);
   for (int64_t y = 0; y < info.height; ++y) {
+    const size_t needed = image.pixels.size() + stride;
+    if (needed > image.pixels.capacity()) image.pixels.reserve(std::min(total, 2 * needed));
+    image.pixels.resize(needed);
     if (Status status = source.readRow(image.row(y)); !status) return status.error();
   }
   return image;

@@ -49,6 +49,10 @@ struct ImageInfo {
   Layout layout = Layout::kGray8;
   std::vector<PaletteEntry> palette;  // only for kPaletted
   int orientation = 1;                // EXIF orientation 1..8; 1 unless a JPEG says otherwise
+  // What the decoder itself holds for the whole image while its rows are read
+  // (a progressive JPEG's coefficients, an interlaced PNG's raster); 0 when it
+  // streams the rows.
+  size_t wholeImageBytes = 0;
 };
 
 // A whole raster, rows from top to bottom, tightly packed.

@@ -108,6 +108,7 @@ class JpegRowSource final : public RowSource {
   jpeg_decompress_struct cinfo_{};  // zeroed, so that destroying it is safe at any stage
   ImageInfo info_;
   bool invertInk_ = false;
+  bool started_ = false;
   std::optional<JpegRawRows> raw_;  // YCbCr files, unless libjpeg cannot repeat their chroma
   int64_t next_ = 0;                // rows handed out
   std::optional<Error> failure_;
@@ -123,7 +124,12 @@ Status JpegRowSource::open() {
   if (Status budget = checkPixelBudget(info_.width, info_.height); !budget) return budget;
   if (Status status = chooseLayout(); !status) return status;
   info_.orientation = exifOrientation(cinfo_);
-  return startDecompress();
+  // A file of several scans is buffered whole as 16-bit coefficients.
+  if (jpeg_has_multiple_scans(&cinfo_)) {
+    info_.wholeImageBytes = static_cast<size_t>(info_.width) * static_cast<size_t>(info_.height) *
+                            static_cast<size_t>(cinfo_.num_components) * 2;
+  }
+  return Status::success();
 }
 
 Status JpegRowSource::readHeader() {
@@ -170,7 +176,9 @@ Status JpegRowSource::chooseLayout() {
   }
 }
 
-// Starts the decompression. A file with several scans is read whole here.
+// Starts the decompression at the first row read, so that the memory a file of
+// several scans needs (it is read whole here) is only taken once the caller
+// has seen the size.
 Status JpegRowSource::startDecompress() {
   if (!runLibjpeg(errors_, [this] { jpeg_start_decompress(&cinfo_); })) {
     return fail(libraryFailure(errors_));
@@ -192,6 +200,10 @@ Status JpegRowSource::startDecompress() {
 Status JpegRowSource::readRow(uint8_t* out) {
   if (failure_) return *failure_;
   if (next_ >= info_.height) return Error("image: no more rows");
+  if (!started_) {
+    started_ = true;
+    if (Status status = startDecompress(); !status) return status;
+  }
   if (Status status = raw_ ? readRawRow(out) : readScanline(out); !status) return status;
   if (invertInk_) {
     const size_t size = static_cast<size_t>(info_.width) * bytesPerPixel(info_.layout);

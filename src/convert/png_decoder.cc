@@ -242,9 +242,27 @@ Result<std::unique_ptr<RowSource>> openStreaming(Spng spng, Decoding decoding) {
       std::make_unique<StreamingPngSource>(std::move(spng), std::move(decoding)));
 }
 
+// Decodes every row of every Adam7 pass into one scratch row and drops it, so
+// that image data that is short or damaged fails before decodeInterlaced takes
+// memory for the whole raster: a file of a few bytes may announce 2 GiB.
+Status checkInterlacedData(std::span<const uint8_t> content, const Decoding& decoding) {
+  Result<Spng> spng = newSpng(content);
+  if (!spng) return spng.error();
+  spng_ctx* ctx = spng->ctx.get();
+  spng_ihdr ihdr{};
+  int ret = spng_get_ihdr(ctx, &ihdr);
+  if (ret == SPNG_OK) {
+    ret = spng_decode_image(ctx, nullptr, 0, decoding.format,
+                            decoding.flags | SPNG_DECODE_PROGRESSIVE);
+  }
+  std::vector<uint8_t> row(decoding.rowBytes);
+  while (ret == SPNG_OK) ret = spng_decode_row(ctx, row.data(), row.size());
+  return ret == SPNG_EOI ? Status::success() : pngError(ret);
+}
+
 // Adam7 passes visit every row several times, so interlaced files are decoded
 // whole and then served from the raster.
-Result<std::unique_ptr<RowSource>> openInterlaced(const Spng& spng, Decoding decoding) {
+Result<Image> decodeInterlaced(const Spng& spng, const Decoding& decoding) {
   const ImageInfo& info = decoding.info;
   // Zeroed: libspng merges the passes of packed indices into it bit by bit.
   std::vector<uint8_t> decoded(decoding.rowBytes * static_cast<size_t>(info.height));
@@ -269,9 +287,37 @@ Result<std::unique_ptr<RowSource>> openInterlaced(const Spng& spng, Decoding dec
     image.layout = info.layout;
     image.pixels = std::move(decoded);
   }
-  return std::unique_ptr<RowSource>(
-      std::make_unique<RasterRowSource>(std::move(image), std::move(decoding.info)));
+  return image;
 }
+
+// Decodes the whole interlaced image at the first row read, not when opened, so
+// that the memory it needs is only taken once the caller has seen the size.
+class InterlacedPngSource : public RowSource {
+ public:
+  InterlacedPngSource(std::span<const uint8_t> content, Spng spng, Decoding decoding)
+      : content_(content), spng_(std::move(spng)), decoding_(std::move(decoding)) {
+    decoding_.info.wholeImageBytes =
+        decoding_.rowBytes * static_cast<size_t>(decoding_.info.height) * 2;
+  }
+
+  const ImageInfo& info() const override { return decoding_.info; }
+
+  Status readRow(uint8_t* out) override {
+    if (!raster_) {
+      if (Status status = checkInterlacedData(content_, decoding_); !status) return status;
+      Result<Image> image = decodeInterlaced(spng_, decoding_);
+      if (!image) return image.error();
+      raster_ = std::make_unique<RasterRowSource>(std::move(*image), decoding_.info);
+    }
+    return raster_->readRow(out);
+  }
+
+ private:
+  std::span<const uint8_t> content_;
+  Spng spng_;
+  Decoding decoding_;
+  std::unique_ptr<RasterRowSource> raster_;
+};
 
 }  // namespace
 
@@ -280,7 +326,10 @@ Result<std::unique_ptr<RowSource>> openPng(std::span<const uint8_t> content) {
   if (!spng) return spng.error();
   Result<Decoding> decoding = readHeaders(spng->ctx.get(), content);
   if (!decoding) return decoding.error();
-  if (decoding->interlaced) return openInterlaced(*spng, std::move(decoding.value()));
+  if (decoding->interlaced) {
+    return std::unique_ptr<RowSource>(std::make_unique<InterlacedPngSource>(
+        content, std::move(*spng), std::move(decoding.value())));
+  }
   return openStreaming(std::move(*spng), std::move(decoding.value()));
 }
 

@@ -1,7 +1,6 @@
 #include "platform/paths.h"
 
 #include <algorithm>
-#include <ranges>
 #include <vector>
 
 namespace imgb64::platform {
@@ -23,8 +22,10 @@ bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 
 // elements are gone and every ".." has been resolved against what precedes it.
 std::vector<std::string_view> resolvedElements(std::string_view body, char separator, bool rooted) {
   std::vector<std::string_view> kept;
-  for (const auto part : std::views::split(body, separator)) {
-    const std::string_view element(part.begin(), part.end());
+  for (size_t start = 0; start <= body.size();) {
+    const size_t end = std::min(body.find(separator, start), body.size());
+    const std::string_view element = body.substr(start, end - start);
+    start = end + 1;
     if (element.empty() || element == ".") continue;
     if (element != "..") {
       kept.push_back(element);
@@ -90,6 +91,9 @@ std::string cleanPath(std::string_view path) {
   const std::string_view volume = volumeName(whole);
   std::string cleaned(volume);
   cleaned += cleanBody(whole.substr(volume.size()), '\\');
+  // A relative path whose first element was left reading like a drive ("a\..\C:x"
+  // becomes "C:x") keeps a ".\" in front, so that it stays relative.
+  if (volume.empty() && !volumeName(cleaned).empty()) cleaned.insert(0, ".\\");
   return cleaned.empty() ? "." : cleaned;
 }
 

@@ -19,7 +19,9 @@ std::string joinPath(std::string_view dir, std::string_view name);
 // every run of them becomes one "\"; "." elements go; ".." removes the element
 // before it, is dropped right after a root and stays in a relative path with
 // nothing left before it to remove; no trailing separator; an empty result
-// becomes ".". Every "/" comes out as "\".
+// becomes ".". Every "/" comes out as "\". A relative path whose cleaned form
+// would start with a drive letter and colon gets ".\" in front, so that it
+// stays relative and cleaning it again changes nothing.
 std::string cleanPath(std::string_view path);
 
 // Drops trailing separators, then a leading volume name, then everything up to

@@ -6,8 +6,10 @@
 
 #include <atomic>
 #include <cerrno>
+#include <optional>
 
 #include "platform/os_error.h"
+#include "platform/posix_interrupt.h"
 
 namespace imgb64::platform {
 namespace {
@@ -46,10 +48,15 @@ Result<mode_t> inspectTarget(const std::string& path) {
   return static_cast<mode_t>(st.st_mode & 07777);
 }
 
-Result<int> createTemporary(const std::string& path, std::string& temporary) {
+// Creates the temporary file, registered in `pending` for removal if the
+// process is interrupted before it is renamed or removed.
+Result<int> createTemporary(const std::string& path, std::string& temporary,
+                            std::optional<PendingTemporary>& pending) {
   const std::string folder = folderOf(path);
   for (;;) {
     temporary = temporaryName(folder);
+    pending.emplace(temporary);
+    if (!pending->mayCreate()) return failure("open", path, EINTR);
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
     if (fd >= 0) return fd;
     if (errno != EEXIST && errno != EINTR) return failure("open", path, errno);
@@ -89,7 +96,8 @@ Status replaceFile(const std::string& path, std::string_view content) {
   Result<mode_t> mode = inspectTarget(path);
   if (!mode) return mode.error();
   std::string temporary;
-  Result<int> fd = createTemporary(path, temporary);
+  std::optional<PendingTemporary> pending;
+  Result<int> fd = createTemporary(path, temporary, pending);
   if (!fd) return fd.error();
   Status filled = fillTemporary(*fd, path, content, *mode);
   if (filled && ::rename(temporary.c_str(), path.c_str()) != 0) {

@@ -1,23 +1,22 @@
 // The POSIX implementation of the console and the file system.
 #include <dirent.h>
-#include <sched.h>
 #include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 
-#include "platform/posix_atomic_write.h"
 #include "platform/os_error.h"
+#include "platform/posix_atomic_write.h"
+#include "platform/posix_interrupt.h"
 #include "platform/system.h"
+#include "platform/whole_read.h"
 
 namespace imgb64::platform {
 namespace {
-
-// Inputs larger than this are refused rather than read: no image within the
-// pixel budget needs more, and a device file must not exhaust memory.
-constexpr size_t kMaxInputBytes = size_t{1} << 30;
 
 void writeAll(int fd, std::string_view text) {
   while (!text.empty()) {
@@ -39,22 +38,14 @@ class PosixInputFile : public InputFile {
     struct stat st {};
     size_t expected = 0;
     if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) expected = static_cast<size_t>(st.st_size);
-    if (expected > kMaxInputBytes) return readError(EFBIG);
-    std::vector<uint8_t> content(std::max<size_t>(expected + 1, 4096));
-    size_t used = 0;
-    for (;;) {
-      if (used == content.size()) {
-        if (content.size() > kMaxInputBytes) return readError(EFBIG);
-        content.resize(content.size() * 2);
+    const auto readSome = [this](uint8_t* buffer, size_t capacity) -> Result<size_t> {
+      for (;;) {
+        const ssize_t n = ::read(fd_, buffer, capacity);
+        if (n >= 0) return static_cast<size_t>(n);
+        if (errno != EINTR) return readError(errno);
       }
-      const ssize_t n = ::read(fd_, content.data() + used, content.size() - used);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return readError(errno);
-      if (n == 0) break;
-      used += static_cast<size_t>(n);
-    }
-    content.resize(used);
-    return content;
+    };
+    return readWhole(expected, readSome, [this] { return readError(EFBIG); });
   }
 
  private:
@@ -125,6 +116,14 @@ class PosixSystem : public System {
   }
 };
 
+// A console pipe whose reader has gone, or a file size limit, makes the write
+// that meets it fail, to be ignored or reported like any failed write, instead
+// of ending the process in the middle of the run.
+void failWritesInsteadOfEnding() {
+  ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
+}
+
 }  // namespace
 
 size_t processorCount() {
@@ -136,6 +135,10 @@ size_t processorCount() {
   return std::max(1, CPU_COUNT(&set));
 }
 
-std::unique_ptr<System> makeNativeSystem() { return std::make_unique<PosixSystem>(); }
+std::unique_ptr<System> makeNativeSystem() {
+  failWritesInsteadOfEnding();
+  removeTemporariesOnInterrupt();
+  return std::make_unique<PosixSystem>();
+}
 
 }  // namespace imgb64::platform

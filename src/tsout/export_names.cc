@@ -32,8 +32,14 @@ std::string bindableName(std::string_view name) {
 
 std::string UniqueNames::claim(std::string_view name) {
   std::string candidate(name);
-  for (int suffix = 2; used_.count(candidate) != 0; ++suffix) {
-    candidate = std::string(name) + "_" + std::to_string(suffix);
+  if (used_.count(candidate) != 0) {
+    // Names are never given back, so every suffix already tried for this name
+    // is still taken: the search resumes after the last one, which keeps many
+    // repeats of one name linear instead of quadratic.
+    int& suffix = nextSuffix_.try_emplace(candidate, 2).first->second;
+    do {
+      candidate = std::string(name) + "_" + std::to_string(suffix++);
+    } while (used_.count(candidate) != 0);
   }
   used_.insert(candidate);
   return candidate;

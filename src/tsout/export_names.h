@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace imgb64::tsout {
@@ -22,6 +23,7 @@ class UniqueNames {
 
  private:
   std::unordered_set<std::string> used_;
+  std::unordered_map<std::string, int> nextSuffix_;  // per repeated name, the next suffix to try
 };
 
 }  // namespace imgb64::tsout

@@ -9,7 +9,8 @@
 #include "convert/image.h"
 #include "convert/jpeg_encoder.h"
 #include "convert/png_encoder.h"
-#include "support/cli_runner.h"
+#include "support/fixtures.h"
+#include "support/peak_memory.h"
 
 namespace imgb64::convert {
 namespace {
@@ -87,11 +88,6 @@ std::vector<uint8_t> jpegOf(int64_t width, int64_t height, Layout layout) {
 
 std::vector<uint8_t> pngOf(const Image& image) { return encodePng(image).value(); }
 
-std::vector<uint8_t> fixtureBytes(const std::string& name) {
-  const std::string text = imgb64::testing::fixture(name);
-  return {text.begin(), text.end()};
-}
-
 Result<Encoded> convert(const std::vector<uint8_t>& content, int64_t width, int64_t height) {
   Result<std::string> base64 = convertToBase64(content, {width, height, 80});
   if (!base64) return base64.error();
@@ -126,9 +122,9 @@ TEST(Conversion, FitsEncodesAndKeepsTheFormat) {
       {"palette resized", pngOf(palette16Large), 800, 0, {"png", 800, 400, 0, 2, 8}},
       {"16-bit kept", pngOf(patterned(30, 20, Layout::kGray16)), 800, 0, {"png", 30, 20, 0, 0, 16}},
       {"16-bit resized", pngOf(patterned(30, 20, Layout::kGray16)), 15, 0, {"png", 15, 10, 0, 2, 8}},
-      {"stored sideways", fixtureBytes("jpeg/exif_orient6.jpg"), 800, 0, {"jpeg", 17, 33, 3}},
-      {"stored sideways, resized", fixtureBytes("jpeg/exif_orient6.jpg"), 0, 11, {"jpeg", 5, 11, 3}},
-      {"upside down", fixtureBytes("jpeg/exif_orient3.jpg"), 800, 0, {"jpeg", 33, 17, 3}},
+      {"stored sideways", imgb64::testing::fixtureBytes("jpeg/exif_orient6.jpg"), 800, 0, {"jpeg", 17, 33, 3}},
+      {"stored sideways, resized", imgb64::testing::fixtureBytes("jpeg/exif_orient6.jpg"), 0, 11, {"jpeg", 5, 11, 3}},
+      {"upside down", imgb64::testing::fixtureBytes("jpeg/exif_orient3.jpg"), 800, 0, {"jpeg", 33, 17, 3}},
   };
   for (const SizeCase& c : cases) {
     const Result<Encoded> encoded = convert(c.content, c.width, c.height);
@@ -170,12 +166,30 @@ TEST(Conversion, ReportsEachFailureWithItsContext) {
        "268402689"},
       {"target out of range", jpegOf(4, 3000, Layout::kRgba8), INT64_MAX, 0,
        "error al codificar imagen: image: target size out of range"},
+      {"lowest width", pngOf(patterned(7, 5, Layout::kGray8)), INT64_MIN, 0,
+       "error al codificar imagen: image: target size out of range"},
   };
   for (const FailureCase& c : cases) {
     const Result<std::string> base64 = convertToBase64(c.content, {c.width, c.height, 80});
     ASSERT_FALSE(base64.ok()) << c.name;
     EXPECT_EQ(base64.error().text(), c.error) << c.name;
   }
+}
+
+// A few rows of data behind a header announcing 16383 x 16383 16-bit RGBA (2
+// GiB of pixels), plain and interlaced: refused as incomplete, kept or
+// resized, without memory for the rows that are not there.
+TEST(Conversion, AHugeTruncatedImageIsReportedIncomplete) {
+  for (const char* name : {"huge_truncated.png", "huge_truncated_adam7.png"}) {
+    const std::string file = imgb64::testing::fixture(std::string("regressions/") + name);
+    const std::vector<uint8_t> content(file.begin(), file.end());
+    for (const int64_t width : {int64_t{800}, int64_t{20000}}) {
+      const Result<std::string> base64 = convertToBase64(content, {width, 0, 80});
+      ASSERT_FALSE(base64.ok()) << name;
+      EXPECT_EQ(base64.error().text(), "error al decodificar imagen: unexpected EOF") << name;
+    }
+  }
+  EXPECT_LT(imgb64::testing::peakResidentBytes(), size_t{1} << 30);
 }
 
 TEST(Conversion, ADamagedImageIsReportedBeforeAnEncodingFailure) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/fixtures.h"
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -17,9 +19,9 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 Bytes readFixture(const std::string& name) {
-  std::ifstream file(std::string(IMGB64_FIXTURES) + "/jpeg/" + name, std::ios::binary);
-  EXPECT_TRUE(file) << name;
-  return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  Bytes bytes = imgb64::testing::fixtureBytes("jpeg/" + name);
+  EXPECT_FALSE(bytes.empty()) << name;
+  return bytes;
 }
 
 Result<Image> decode(std::span<const uint8_t> content) {
@@ -87,7 +89,7 @@ struct LayoutCase {
 
 void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.file; }
 
-class JpegLayoutTest : public testing::TestWithParam<LayoutCase> {};
+class JpegLayoutTest : public ::testing::TestWithParam<LayoutCase> {};
 
 // Every fixture is 33x17 and decodes, row by row, to its reference: greyscale
 // exactly, RGB exactly with opaque alpha, YCbCr within the rounding of the JFIF
@@ -123,7 +125,7 @@ TEST_P(JpegLayoutTest, DecodesLikeTheReference) {
 
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, JpegLayoutTest,
-    testing::Values(LayoutCase{"gray.jpg", Layout::kGray8, "gray.pgm", 1},
+    ::testing::Values(LayoutCase{"gray.jpg", Layout::kGray8, "gray.pgm", 1},
                     LayoutCase{"ycc444.jpg", Layout::kYCbCr, "ycc444.ppm", 1},
                     LayoutCase{"ycc422.jpg", Layout::kYCbCr, "ycc422.ppm", 1},
                     LayoutCase{"ycc420.jpg", Layout::kYCbCr, "ycc420.ppm", 1},

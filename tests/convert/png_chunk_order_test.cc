@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/fixtures.h"
+
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -13,9 +15,9 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 Bytes readFixture(const std::string& name) {
-  std::ifstream file(std::string(IMGB64_FIXTURES) + "/png/" + name, std::ios::binary);
-  EXPECT_TRUE(file) << name;
-  return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  Bytes bytes = imgb64::testing::fixtureBytes("png/" + name);
+  EXPECT_FALSE(bytes.empty()) << name;
+  return bytes;
 }
 
 struct OrderCase {
@@ -31,14 +33,14 @@ const OrderCase kOrderCases[] = {
     {"err_second_plte.png", "png: invalid format: duplicate PLTE chunk"},
 };
 
-class PngChunkOrderTest : public testing::TestWithParam<OrderCase> {};
+class PngChunkOrderTest : public ::testing::TestWithParam<OrderCase> {};
 
 TEST_P(PngChunkOrderTest, RefusesPaletteAndTransparencyOutOfPlace) {
   Status status = checkChunkOrder(readFixture(GetParam().name));
   EXPECT_EQ(status ? "" : status.error().text(), GetParam().cause);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, PngChunkOrderTest, testing::ValuesIn(kOrderCases));
+INSTANTIATE_TEST_SUITE_P(Fixtures, PngChunkOrderTest, ::testing::ValuesIn(kOrderCases));
 
 TEST(PngChunkOrderTest, StopsWhereTheChunkLayoutBreaksOff) {
   Bytes content = readFixture("err_plte_after_idat.png");

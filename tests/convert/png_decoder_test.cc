@@ -1,6 +1,8 @@
 #include "convert/png_decoder.h"
 
 #include <gtest/gtest.h>
+
+#include "support/fixtures.h"
 #include <libdeflate.h>
 
 #include <algorithm>
@@ -17,9 +19,9 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 Bytes readFixture(const std::string& name) {
-  std::ifstream file(std::string(IMGB64_FIXTURES) + "/png/" + name, std::ios::binary);
-  EXPECT_TRUE(file) << name;
-  return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  Bytes bytes = imgb64::testing::fixtureBytes("png/" + name);
+  EXPECT_FALSE(bytes.empty()) << name;
+  return bytes;
 }
 
 Result<Image> decode(const Bytes& content) {
@@ -88,7 +90,7 @@ const LayoutCase kLayoutCases[] = {
     {"rgb16_trns", Layout::kRgba16},
 };
 
-class PngLayoutTest : public testing::TestWithParam<LayoutCase> {};
+class PngLayoutTest : public ::testing::TestWithParam<LayoutCase> {};
 
 TEST_P(PngLayoutTest, DecodesIntoItsLayoutWithTheStoredValues) {
   const LayoutCase& c = GetParam();
@@ -111,10 +113,10 @@ TEST_P(PngLayoutTest, DecodesIntoItsLayoutWithTheStoredValues) {
   EXPECT_EQ(samplesOf(*image), expectedSamples(c.name, c.layout));
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, PngLayoutTest, testing::ValuesIn(kLayoutCases),
+INSTANTIATE_TEST_SUITE_P(Fixtures, PngLayoutTest, ::testing::ValuesIn(kLayoutCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-class PngInterlacedTest : public testing::TestWithParam<const char*> {};
+class PngInterlacedTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(PngInterlacedTest, EqualsItsNonInterlacedTwin) {
   const std::string twin = GetParam();
@@ -138,7 +140,7 @@ TEST_P(PngInterlacedTest, EqualsItsNonInterlacedTwin) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, PngInterlacedTest,
-                         testing::Values("gray8", "gray16", "rgb8", "pal4", "pal8", "rgba16",
+                         ::testing::Values("gray8", "gray16", "rgb8", "pal4", "pal8", "rgba16",
                                          "gray4_3x2"));
 
 struct ErrorCase {
@@ -164,7 +166,7 @@ const ErrorCase kErrorCases[] = {
     {"err_unknown_critical", "png: unsupported feature: unknown critical chunk"},
 };
 
-class PngErrorTest : public testing::TestWithParam<ErrorCase> {};
+class PngErrorTest : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(PngErrorTest, FailsWithItsCause) {
   Result<Image> image = decode(readFixture(std::string(GetParam().name) + ".png"));
@@ -172,7 +174,7 @@ TEST_P(PngErrorTest, FailsWithItsCause) {
   EXPECT_EQ(image.error().text(), GetParam().cause);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, PngErrorTest, testing::ValuesIn(kErrorCases),
+INSTANTIATE_TEST_SUITE_P(Fixtures, PngErrorTest, ::testing::ValuesIn(kErrorCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PngDecoderTest, SignatureAloneIsAnUnexpectedEof) {
@@ -205,7 +207,7 @@ const LateErrorCase kLateErrorCases[] = {
     {"gray8", 1, "png: invalid format: invalid chunk checksum"},   // IEND's CRC
 };
 
-class PngLateErrorTest : public testing::TestWithParam<LateErrorCase> {};
+class PngLateErrorTest : public ::testing::TestWithParam<LateErrorCase> {};
 
 TEST_P(PngLateErrorTest, ComesWithTheLastRow) {
   const LateErrorCase& c = GetParam();
@@ -223,9 +225,9 @@ TEST_P(PngLateErrorTest, ComesWithTheLastRow) {
   EXPECT_EQ(last.error().text(), c.cause);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, PngLateErrorTest, testing::ValuesIn(kLateErrorCases));
+INSTANTIATE_TEST_SUITE_P(Fixtures, PngLateErrorTest, ::testing::ValuesIn(kLateErrorCases));
 
-class PngPrefixTest : public testing::TestWithParam<const char*> {};
+class PngPrefixTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(PngPrefixTest, EveryProperPrefixEndsEarly) {
   const Bytes content = readFixture(GetParam());
@@ -237,7 +239,7 @@ TEST_P(PngPrefixTest, EveryProperPrefixEndsEarly) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, PngPrefixTest, testing::Values("gray4.png", "pal4_adam7.png"));
+INSTANTIATE_TEST_SUITE_P(Fixtures, PngPrefixTest, ::testing::Values("gray4.png", "pal4_adam7.png"));
 
 uint32_t readBigEndian32(const uint8_t* p) {
   return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];

@@ -40,6 +40,7 @@ TEST(WindowsJoinPath, FormsImagePathsInsideTheFolder) {
       {"\\\\srv\\share", "foto.jpg", "\\\\srv\\share\\foto.jpg"},
       {"fotos/", "\\\\foto.jpg", "fotos\\foto.jpg"},
       {"", "foto.jpg", "foto.jpg"},
+      {".", "C:.", ".\\C:."},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(windows::joinPath(c.dir, c.name), c.joined) << c.dir << " + " << c.name;
@@ -74,9 +75,14 @@ TEST(WindowsCleanPath, ResolvesElementsLexically) {
       {"\\\\host\\share\\..\\..\\y", "\\\\host\\share\\y"},
       {"//host/share//x/", "\\\\host\\share\\x"},
       {"\\\\host", "\\host"},
+      {"a\\..\\C:x", ".\\C:x"},
+      {"x/../c:", ".\\c:"},
+      {".\\C:.", ".\\C:."},
+      {"a\\..\\C:\\y", ".\\C:\\y"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(windows::cleanPath(c.path), c.expected) << c.path;
+    EXPECT_EQ(windows::cleanPath(c.expected), c.expected) << "cleaned again: " << c.expected;
   }
 }
 

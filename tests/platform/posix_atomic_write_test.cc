@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "support/cli_runner.h"
+#include "support/files.h"
 
 namespace imgb64::platform {
 namespace {

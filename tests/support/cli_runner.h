@@ -1,5 +1,5 @@
-// Runs the built imgb64 binary in a scratch folder and captures what it does:
-// its standard output and error bytes and its exit status.
+// Runs the built imgb64 binary (POSIX) in a scratch folder and captures what it
+// does: its standard output and error bytes and its exit status.
 #pragma once
 
 #include <fcntl.h>
@@ -9,12 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "support/files.h"
+#include "support/fixtures.h"
 
 namespace imgb64::testing {
 
@@ -24,46 +24,9 @@ struct CliOutcome {
   int status = -1;
 };
 
-inline std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-inline void writeFile(const std::filesystem::path& path, const std::string& content) {
-  std::ofstream(path, std::ios::binary) << content;
-}
-
-inline std::string fixture(const std::string& relative) {
-  return readFile(std::filesystem::path(IMGB64_FIXTURES) / relative);
-}
-
-// A fresh folder under the system's temporary folder, removed afterwards.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "imgb64-test-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
-};
-
 struct CliLimits {
-  long fileSizeLimit = -1;  // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored; -1 for none
+  long fileSizeLimit = -1;    // RLIMIT_FSIZE in bytes; -1 for none
+  bool closedStdout = false;  // standard output is a pipe whose reader has gone
 };
 
 // Runs imgb64 with argv[0] "imgb64" and the given arguments in `folder`.
@@ -79,8 +42,12 @@ inline CliOutcome runCli(const std::filesystem::path& folder, const std::vector<
     if (out < 0 || err < 0) ::_exit(121);
     ::dup2(out, STDOUT_FILENO);
     ::dup2(err, STDERR_FILENO);
+    int pipeEnds[2];
+    if (limits.closedStdout && ::pipe(pipeEnds) == 0) {
+      ::close(pipeEnds[0]);
+      ::dup2(pipeEnds[1], STDOUT_FILENO);
+    }
     if (limits.fileSizeLimit >= 0) {
-      ::signal(SIGXFSZ, SIG_IGN);
       const rlimit limit{static_cast<rlim_t>(limits.fileSizeLimit),
                          static_cast<rlim_t>(limits.fileSizeLimit)};
       ::setrlimit(RLIMIT_FSIZE, &limit);
@@ -103,16 +70,6 @@ inline CliOutcome runCli(const std::filesystem::path& folder, const std::vector<
   std::filesystem::remove(outPath);
   std::filesystem::remove(errPath);
   return outcome;
-}
-
-// The names in a folder, sorted, the captured output files excluded.
-inline std::vector<std::string> listNames(const std::filesystem::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 }  // namespace imgb64::testing

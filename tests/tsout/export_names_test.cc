@@ -21,6 +21,7 @@ TEST(UniqueNames, RepeatsTakeTheFirstFreeSuffix) {
   const std::vector<std::pair<const char*, const char*>> claims = {
       {"foto_1", "foto_1"}, {"foto_1", "foto_1_2"}, {"a_2", "a_2"},
       {"a", "a"},           {"a", "a_3"},           {"foto_1", "foto_1_3"},
+      {"a_4", "a_4"},       {"a", "a_5"},           {"a", "a_6"},
   };
   for (const auto& [name, claimed] : claims) EXPECT_EQ(names.claim(name), claimed) << name;
 }

@@ -56,6 +56,11 @@ void PrintTo(const CliCase& c, std::ostream* os) { *os << c.name; }
 const std::string kCount0 = "\n0 imágenes procesadas correctamente\n";
 const std::string kCount1 = "\n1 imágenes procesadas correctamente\n";
 
+// The longest names a folder may hold: one of 255 bytes leaves no room for its
+// output's name, one of 253 bytes ending in ".jpeg" gives an output of 255.
+const std::string kStem251 = std::string(251, 'n');
+const std::string kStem248 = std::string(248, 'm');
+
 const CliCase kCases[] = {
     {"NoArguments", {}, {}, 1, "", kHelp},
     {"HelpRequest", {}, {"-h"}, 0, "", kHelp},
@@ -183,6 +188,111 @@ const CliCase kCases[] = {
      "Procesando: foto.jpg\n  ✓ Generado: foto.base64\n" + kCount1,
      "",
      {{"foto.base64", "^/9j/2w"}}},
+    {"HostileNamesAreTakenByteForByte",
+     {"d imagenes", "f imagenes/%s%n%x.jpg cli/foto.jpg", "f imagenes/--help.png cli/logo.png",
+      "f imagenes/a\\b.jpg cli/foto.jpg", "f imagenes/l\nm.jpg cli/foto.jpg",
+      "f imagenes/q\"'.jpg cli/foto.jpg", "f imagenes/\xff\xfe.jpg cli/foto.jpg"},
+     {"-dir", "imagenes"},
+     0,
+     "Procesando: %s%n%x.jpg\n  ✓ Generado: %s%n%x.base64\n"
+     "Procesando: --help.png\n  ✓ Generado: --help.base64\n"
+     "Procesando: a\\b.jpg\n  ✓ Generado: a\\b.base64\n"
+     "Procesando: l\nm.jpg\n  ✓ Generado: l\nm.base64\n"
+     "Procesando: q\"'.jpg\n  ✓ Generado: q\"'.base64\n"
+     "Procesando: \xff\xfe.jpg\n  ✓ Generado: \xff\xfe.base64\n"
+     "\n6 imágenes procesadas correctamente\n",
+     "",
+     {{"imagenes/%s%n%x.base64", "^/9j/2w"},
+      {"imagenes/--help.base64", "^iVBORw0KGgo"},
+      {"imagenes/a\\b.base64", "^/9j/2w"},
+      {"imagenes/l\nm.base64", "^/9j/2w"},
+      {"imagenes/q\"'.base64", "^/9j/2w"},
+      {"imagenes/\xff\xfe.base64", "^/9j/2w"}},
+     {"imagenes/b.base64", "b.base64", "m.base64"}},
+    {"HostileNamesGiveSafeExportNames",
+     {"d imagenes", "f imagenes/l\nm.jpg cli/foto.jpg", "f imagenes/q\"'.jpg cli/foto.jpg",
+      "f imagenes/\xff\xfe.jpg cli/foto.jpg"},
+     {"-dir", "imagenes", "-ts"},
+     0,
+     "Procesando: l\nm.jpg\n  ✓ Generado: l\nm.b64.ts\n"
+     "Procesando: q\"'.jpg\n  ✓ Generado: q\"'.b64.ts\n"
+     "Procesando: \xff\xfe.jpg\n  ✓ Generado: \xff\xfe.b64.ts\n"
+     "\n3 imágenes procesadas correctamente\n",
+     "",
+     {{"imagenes/l\nm.b64.ts", "^export const l_m = \"data:image/jpeg;base64,/9j/2w"},
+      {"imagenes/q\"'.b64.ts", "^export const q__ = \"data:image/jpeg;base64,/9j/2w"},
+      {"imagenes/\xff\xfe.b64.ts", "^export const __ = \"data:image/jpeg;base64,/9j/2w"}}},
+    {"NameOf255BytesHasNoRoomForItsOutput",
+     {"d imagenes", "f imagenes/" + kStem251 + ".jpg cli/foto.jpg",
+      "f imagenes/z.png cli/logo.png"},
+     {"-dir", "imagenes"},
+     0,
+     "Procesando: " + kStem251 + ".jpg\n  Error: error al guardar archivo: open imagenes/" +
+         kStem251 +
+         ".base64: file name too long\n"
+         "Procesando: z.png\n  ✓ Generado: z.base64\n" +
+         kCount1,
+     "",
+     {{"imagenes/z.base64", "^iVBORw0KGgo"}}},
+    {"OutputNameOf255Bytes",
+     {"d imagenes", "f imagenes/" + kStem248 + ".jpeg cli/foto.jpg"},
+     {"-dir", "imagenes"},
+     0,
+     "Procesando: " + kStem248 + ".jpeg\n  ✓ Generado: " + kStem248 + ".base64\n" + kCount1,
+     "",
+     {{"imagenes/" + kStem248 + ".base64", "^/9j/2w"}}},
+    {"LinkedImageIsReadButItsOutputStaysInTheFolder",
+     {"d fuera", "f fuera/foto.jpg cli/foto.jpg", "d imagenes",
+      "l imagenes/x.jpg ../fuera/foto.jpg"},
+     {"-dir", "imagenes"},
+     0,
+     "Procesando: x.jpg\n  ✓ Generado: x.base64\n" + kCount1,
+     "",
+     {{"imagenes/x.base64", "^/9j/2w"}},
+     {"fuera/foto.base64", "fuera/x.base64"}},
+    {"DanglingLinkAtOutputPathCreatesNothingOutside",
+     {"d imagenes", "l imagenes/foto.base64 ../creado.txt", "f imagenes/foto.jpg cli/foto.jpg"},
+     {"-dir", "imagenes"},
+     0,
+     "Procesando: foto.jpg\n  ✓ Generado: foto.base64\n" + kCount1,
+     "",
+     {{"imagenes/foto.base64", "^/9j/2w"}},
+     {"creado.txt"}},
+    {"DamagedImagesFailOneByOne",
+     {"d imagenes", "f imagenes/cortada.jpg cli/cortada.jpg",
+      "f imagenes/crc_roto.png cli/crc_roto.png", "f imagenes/enorme.png cli/enorme.png",
+      "f imagenes/logo.png cli/logo.png"},
+     {"-dir", "imagenes"},
+     0,
+     "Procesando: cortada.jpg\n  Error: error al decodificar imagen: invalid JPEG format: "
+     "Corrupt JPEG data: premature end of data segment\n"
+     "Procesando: crc_roto.png\n  Error: error al decodificar imagen: png: invalid format: "
+     "invalid chunk checksum\n"
+     "Procesando: enorme.png\n  Error: error al decodificar imagen: image: too large to decode: "
+     "100000x100000 pixels, more than 268402689\n"
+     "Procesando: logo.png\n  ✓ Generado: logo.base64\n" +
+         kCount1,
+     "",
+     {{"imagenes/logo.base64", "^iVBORw0KGgo"}},
+     {"imagenes/cortada.base64", "imagenes/crc_roto.base64", "imagenes/enorme.base64"}},
+    {"DamagedImagesAreLeftOutOfTheModule",
+     {"d imagenes", "f imagenes/cortada.jpg cli/cortada.jpg",
+      "f imagenes/crc_roto.png cli/crc_roto.png", "f imagenes/enorme.png cli/enorme.png",
+      "f imagenes/logo.png cli/logo.png"},
+     {"-dir", "imagenes", "-tsgrouparray"},
+     0,
+     "Procesando: cortada.jpg\n  Error: error al decodificar imagen: invalid JPEG format: "
+     "Corrupt JPEG data: premature end of data segment\n"
+     "Procesando: crc_roto.png\n  Error: error al decodificar imagen: png: invalid format: "
+     "invalid chunk checksum\n"
+     "Procesando: enorme.png\n  Error: error al decodificar imagen: image: too large to decode: "
+     "100000x100000 pixels, more than 268402689\n"
+     "Procesando: logo.png\n  ✓ Añadido: logo\n"
+     "\n✓ Archivo generado: imagenes.b64.ts\n1 imágenes procesadas correctamente\n",
+     "",
+     {{"imagenes/imagenes.b64.ts",
+       "^// Imágenes generadas automáticamente\n\nexport const images: Record<string, string> = {\n"
+       "  logo: \"data:image/jpeg;base64,iVBORw0KGgo"}}},
     {"EmptyCanvasFailsAtEncoding",
      {"d imagenes", "f imagenes/logo.png cli/logo.png"},
      {"-dir", "imagenes", "-height", "-5"},
@@ -232,6 +342,15 @@ TEST(CliWrite, FailedWriteKeepsThePreviousContentAndLeavesNoTemporaryFile) {
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(readFile(root / "imagenes/ancha.base64"), "viejo");
   EXPECT_EQ(listNames(root / "imagenes"), (std::vector<std::string>{"ancha.base64", "ancha.jpg"}));
+}
+
+TEST(CliConsole, AClosedOutputPipeDoesNotEndTheRun) {
+  ScratchFolder root;
+  setUp(root, {"d imagenes", "f imagenes/a.jpg cli/foto.jpg", "f imagenes/b.png cli/logo.png"});
+  const CliOutcome outcome = runCli(root.path(), {"-dir", "imagenes"}, {.closedStdout = true});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(listNames(root / "imagenes"),
+            (std::vector<std::string>{"a.base64", "a.jpg", "b.base64", "b.png"}));
 }
 
 TEST(CliWrite, ExistingFileKeepsItsModeAndNewFileFollowsTheUmask) {

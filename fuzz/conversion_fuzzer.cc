@@ -1,0 +1,95 @@
+// The whole conversion of one image's content. The first nine bytes give the
+// maximum width, the maximum height and the quality (three bytes each, see
+// settingFrom); the rest is the file's content.
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <span>
+#include <utility>
+
+#include "convert/conversion.h"
+#include "convert/detect.h"
+#include "convert/fit.h"
+#include "convert/image.h"
+#include "convert/jpeg_decoder.h"
+#include "convert/orientation.h"
+#include "convert/png_decoder.h"
+
+namespace {
+
+namespace convert = imgb64::convert;
+
+constexpr size_t kSettingBytes = 3;
+
+// Canvases within the pixel budget but above this size are legitimate work
+// that takes seconds under the sanitizers; they are skipped so that the time
+// goes to the inputs that reach new code. Larger ones are refused by the
+// budget at once and still run.
+constexpr int64_t kMaxCanvasPixels = 1 << 20;
+
+// A tag byte and a 16-bit value. The tag's low two bits choose how the value is
+// read, so that small, negative, zero, moderate and huge settings all occur.
+int64_t settingFrom(const uint8_t* bytes) {
+  constexpr int64_t kSpecial[] = {0,
+                                  1,
+                                  -1,
+                                  100,
+                                  101,
+                                  800,
+                                  16383,
+                                  16384,
+                                  65500,
+                                  65536,
+                                  std::numeric_limits<int64_t>::max(),
+                                  std::numeric_limits<int64_t>::min()};
+  const uint8_t tag = bytes[0];
+  const auto value = static_cast<uint16_t>(bytes[1] << 8 | bytes[2]);
+  switch (tag & 3) {
+    case 0:
+      return static_cast<int16_t>(value);
+    case 1:
+      return static_cast<int8_t>(value & 0xFF);
+    case 2:
+      return static_cast<int64_t>(uint64_t{value} << (tag >> 2) % 64);
+    default:
+      return kSpecial[value % std::size(kSpecial)];
+  }
+}
+
+// Whether the fit gives a canvas within the budget but above kMaxCanvasPixels.
+bool needsLargeCanvas(std::span<const uint8_t> content,
+                      const convert::ConversionSettings& settings) {
+  const imgb64::Result<convert::Format> format = convert::detectFormat(content);
+  if (!format) return false;
+  auto source =
+      *format == convert::Format::kPng ? convert::openPng(content) : convert::openJpeg(content);
+  if (!source) return false;
+  const convert::ImageInfo& info = (*source)->info();
+  int64_t width = info.width, height = info.height;
+  if (convert::swapsAxes(info.orientation)) std::swap(width, height);
+  const convert::FitTarget target =
+      convert::fitImage(width, height, settings.maxWidth, settings.maxHeight);
+  if (!target.resize || !target.representable) return false;
+  constexpr int64_t kLowest = std::numeric_limits<int64_t>::min();
+  if (target.width == kLowest || target.height == kLowest) return false;
+  const int64_t canvasWidth = target.width < 0 ? -target.width : target.width;
+  const int64_t canvasHeight = target.height < 0 ? -target.height : target.height;
+  if (canvasWidth == 0 || canvasHeight == 0) return false;
+  if (canvasWidth > convert::kMaxPixels / canvasHeight) return false;
+  return canvasWidth * canvasHeight > kMaxCanvasPixels;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 3 * kSettingBytes) return -1;
+  convert::ConversionSettings settings;
+  settings.maxWidth = settingFrom(data);
+  settings.maxHeight = settingFrom(data + kSettingBytes);
+  settings.quality = settingFrom(data + 2 * kSettingBytes);
+  const std::span<const uint8_t> content(data + 3 * kSettingBytes, size - 3 * kSettingBytes);
+  if (needsLargeCanvas(content, settings)) return -1;
+  (void)convert::convertToBase64(content, settings);
+  return 0;
+}

@@ -1,0 +1,139 @@
+#!/usr/bin/env bash
+# Builds build/windows/imgb64.exe, a static 64-bit Windows executable, on Debian 12
+# (as root). It installs what is missing (the mingw-w64 toolchain, nasm, zlib for
+# mingw, wine), takes libjpeg-turbo, libspng, libdeflate and Highway from Debian's source
+# packages through a private apt configuration, so the system's apt sources stay as
+# they are, cross-builds them as static libraries into build/windeps and builds the
+# tool and its tests with the `windows` preset. Safe to run again: libraries that
+# are already built are kept.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+prefix=$root/build/windeps      # the libraries for Windows: include/ and lib/
+work=$root/build/windeps-work   # apt state, sources and the libraries' build folders
+toolchain=$root/cmake/mingw-w64-x86_64.cmake
+jobs=$(nproc)
+mingw=x86_64-w64-mingw32
+
+install_missing() {
+  local packages=(g++-mingw-w64-x86-64-posix nasm libz-mingw-w64-dev wine64 wine
+                  cmake ninja-build dpkg-dev googletest)
+  local missing=() p
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  if ((${#missing[@]})); then
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends -o DPkg::Lock::Timeout=300 "${missing[@]}"
+  fi
+}
+
+# Source packages through an apt configuration of our own: a deb-src line made
+# from the machine's own Debian source entry, and lists and cache under $work.
+fetch_sources() {
+  local apt=$work/apt sources=/etc/apt/sources.list.d/debian.sources uri key
+  if [ ! -f "$sources" ]; then
+    echo "$sources is missing: it names the Debian mirror and key for the source packages" >&2
+    exit 1
+  fi
+  rm -rf "$work/src"
+  mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial" "$apt/parts" "$work/src"
+  uri=$(awk '/^URIs:/{print $2; exit}' "$sources")
+  key=$(awk '/^Signed-By:/{print $2; exit}' "$sources")
+  echo "deb-src [signed-by=$key] $uri bookworm main" > "$apt/sources.list"
+  local options=(-o "Dir::Etc::SourceList=$apt/sources.list" -o "Dir::Etc::SourceParts=$apt/parts"
+                 -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache"
+                 -o APT::Sandbox::User=root)
+  apt-get "${options[@]}" -qq update
+  (cd "$work/src" && apt-get "${options[@]}" -qq source libjpeg-turbo libspng libdeflate highway >/dev/null)
+}
+
+# The unpacked source folder of a package, e.g. libspng-0.7.3.
+source_of() {
+  local found=("$work/src/$1"-[0-9]*/)
+  echo "${found[0]%/}"
+}
+
+build_libjpeg() {
+  local src build=$work/jpeg
+  src=$(source_of libjpeg-turbo)
+  # REQUIRE_SIMD makes the build fail, rather than drop the SIMD code, when nasm is missing.
+  cmake -S "$src" -B "$build" -G Ninja -Wno-dev -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DENABLE_SHARED=OFF \
+    -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF -DREQUIRE_SIMD=ON >/dev/null
+  cmake --build "$build" -j"$jobs" --target jpeg-static >/dev/null
+  install -m644 "$build/libjpeg.a" "$prefix/lib/"
+  # This build's jconfig.h defines `boolean` as <windows.h> does.
+  install -m644 "$src/jpeglib.h" "$src/jmorecfg.h" "$src/jerror.h" "$build/jconfig.h" "$prefix/include/"
+}
+
+build_libspng() {
+  local src build=$work/spng
+  src=$(source_of libspng)
+  # Its CMake project needs the shared target declared even when only the static
+  # library is built, and FindZLIB would pick zlib's import library.
+  cmake -S "$src" -B "$build" -G Ninja -Wno-dev -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_BUILD_TYPE=Release -DSPNG_SHARED=ON -DSPNG_STATIC=ON -DBUILD_EXAMPLES=OFF \
+    -DZLIB_LIBRARY="/usr/$mingw/lib/libz.a" -DZLIB_INCLUDE_DIR="/usr/$mingw/include" >/dev/null
+  cmake --build "$build" -j"$jobs" --target spng_static >/dev/null
+  install -m644 "$build/libspng_static.a" "$prefix/lib/"
+  install -m644 "$src/spng/spng.h" "$prefix/include/"
+}
+
+build_libdeflate() {
+  local src build=$work/deflate
+  src=$(source_of libdeflate)
+  rm -rf "$build"
+  cp -a "$src" "$build"
+  # The Makefile would derive a wrong archiver name from the -posix compiler name;
+  # for mingw targets it names the static library libdeflatestatic.lib.
+  make -s -C "$build" -j"$jobs" CC="$mingw-gcc-posix" AR="$mingw-ar" CFLAGS=-O2 \
+    DISABLE_SHARED=1 libdeflatestatic.lib >/dev/null
+  install -m644 "$build/libdeflatestatic.lib" "$prefix/lib/libdeflate.a"
+  install -m644 "$build/libdeflate.h" "$prefix/include/"
+}
+
+build_highway() {
+  local src build=$work/hwy
+  src=$(source_of highway)
+  cmake -S "$src" -B "$build" -G Ninja -Wno-dev -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF \
+    -DHWY_ENABLE_TESTS=OFF -DHWY_ENABLE_EXAMPLES=OFF -DHWY_ENABLE_CONTRIB=OFF \
+    -DHWY_ENABLE_INSTALL=ON -DHWY_WARNINGS_ARE_ERRORS=OFF >/dev/null
+  cmake --build "$build" -j"$jobs" --target hwy >/dev/null
+  install -m644 "$build/libhwy.a" "$prefix/lib/"
+  mkdir -p "$prefix/include/hwy"
+  (cd "$src" && find hwy -name '*.h' -not -path 'hwy/contrib/*' -exec install -D -m644 {} "$prefix/include/{}" \;)
+}
+
+build_libraries() {
+  [ -f "$prefix/.complete" ] && return
+  rm -rf "$prefix"
+  mkdir -p "$prefix/include" "$prefix/lib"
+  fetch_sources
+  build_libjpeg
+  build_libspng
+  build_libdeflate
+  build_highway
+  touch "$prefix/.complete"
+}
+
+# A static build imports system DLLs only; a missing DLL would make the program
+# exit with status 53 and no message.
+check_imports() {
+  local exe=$root/build/windows/imgb64.exe others
+  others=$("$mingw-objdump" -p "$exe" | awk '/DLL Name:/{print $3}' |
+           grep -v -i -x -e KERNEL32.dll -e msvcrt.dll || true)
+  if [ -n "$others" ]; then
+    echo "imgb64.exe imports DLLs that Windows does not ship: $others" >&2
+    exit 1
+  fi
+}
+
+install_missing
+build_libraries
+cmake --preset windows >/dev/null
+cmake --build --preset windows
+check_imports
+echo "built build/windows/imgb64.exe"

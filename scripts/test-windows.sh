@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Builds the Windows executable and its tests (scripts/build-windows.sh) and runs
+# them under wine: the unit tests through ctest, the tool's end-to-end cases, and
+# its output on a real console through tmux. The wine prefix lives in
+# build/windows/wineprefix only for the run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/build-windows.sh
+if ! dpkg-query -W -f='${Status}' tmux 2>/dev/null | grep -q "install ok installed"; then
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+    -o DPkg::Lock::Timeout=300 tmux
+fi
+
+export WINEPREFIX=$PWD/build/windows/wineprefix
+export WINEDEBUG=-all                     # no chatter, no hint about a missing wine32
+export WINEDLLOVERRIDES="mscoree,mshtml=" # never offer to install Mono or Gecko
+export LC_ALL=C.UTF-8                     # else wine mangles non-ASCII arguments and names
+
+stop_wine() {
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
+}
+stop_wine
+rm -rf "$WINEPREFIX"
+mkdir -p "$WINEPREFIX"
+trap 'stop_wine; rm -rf "$WINEPREFIX"' EXIT
+# A persistent server and the prefix's services start first, detached from any
+# output that a test runner reads: wine's background processes would otherwise
+# keep the runner's pipes open.
+wineserver -p < /dev/null > /dev/null 2>&1
+wineboot -i < /dev/null > /dev/null 2>&1
+
+ctest --preset windows -j"$(nproc)"
+linux=build/release/imgb64
+[ -x "$linux" ] || linux=
+bash tests/windows/e2e.sh build/windows/imgb64.exe $linux
+bash tests/windows/console.sh build/windows/imgb64.exe

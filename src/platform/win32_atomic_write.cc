@@ -1,0 +1,110 @@
+#include "platform/win32_atomic_write.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+
+#include "platform/os_error.h"
+#include "platform/win32_text.h"
+
+namespace imgb64::platform {
+namespace {
+
+// What one WriteFile call can take.
+constexpr size_t kWriteChunk = size_t{1} << 30;
+
+// The folder part of a path, up to and with its last separator, or the drive of
+// a drive-relative path ("C:"); empty for a bare name.
+std::wstring folderOf(const std::wstring& path) {
+  const size_t separator = path.find_last_of(L"\\/");
+  if (separator != std::wstring::npos) return path.substr(0, separator + 1);
+  if (path.size() >= 2 && path[1] == L':') return path.substr(0, 2);
+  return {};
+}
+
+// A short name, so that it stays within the name length limit whatever the
+// target's name, and is never taken for an image.
+std::wstring temporaryName(const std::wstring& folder) {
+  static std::atomic<unsigned> counter{0};
+  return folder + L".imgb64-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+         std::to_wstring(counter.fetch_add(1)) + L".tmp";
+}
+
+// Refuses a target that may not be replaced: a folder, a read-only file, or a
+// file that this process may not open for writing. The read-only attribute is
+// checked by itself because not every open honours it (wine running as root
+// opens and replaces such a file). The open leaves the target unchanged; a
+// symbolic link is checked itself, not its target.
+Status checkTarget(const std::wstring& target, const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(target.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND) return Status::success();
+    return systemFileError("open", path, error);
+  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    return fileError("open", path, "is a directory");
+  if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    return systemFileError("open", path, ERROR_ACCESS_DENIED);
+  }
+  const HANDLE probe = CreateFileW(target.c_str(), GENERIC_WRITE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (probe == INVALID_HANDLE_VALUE) return systemFileError("open", path, GetLastError());
+  CloseHandle(probe);
+  return Status::success();
+}
+
+Result<HANDLE> createTemporary(const std::wstring& target, const std::string& path,
+                               std::wstring& temporary) {
+  const std::wstring folder = folderOf(target);
+  for (;;) {
+    temporary = temporaryName(folder);
+    const HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) return file;
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_EXISTS) return systemFileError("open", path, error);
+  }
+}
+
+DWORD writeAll(HANDLE file, std::string_view content) {
+  while (!content.empty()) {
+    const auto count = static_cast<DWORD>(std::min(content.size(), kWriteChunk));
+    DWORD written = 0;
+    if (!WriteFile(file, content.data(), count, &written, nullptr)) return GetLastError();
+    if (written == 0) return ERROR_WRITE_FAULT;
+    content.remove_prefix(written);
+  }
+  return ERROR_SUCCESS;
+}
+
+// Writes and closes the temporary file; on failure it is closed but left for the
+// caller to remove.
+Status fillTemporary(HANDLE file, const std::string& path, std::string_view content) {
+  if (const DWORD error = writeAll(file, content); error != ERROR_SUCCESS) {
+    CloseHandle(file);
+    return systemFileError("write", path, error);
+  }
+  if (!CloseHandle(file)) return systemFileError("close", path, GetLastError());
+  return Status::success();
+}
+
+}  // namespace
+
+Status replaceFile(const std::string& path, std::string_view content) {
+  const std::wstring target = wideFromUtf8(path);
+  if (Status allowed = checkTarget(target, path); !allowed) return allowed;
+  std::wstring temporary;
+  Result<HANDLE> file = createTemporary(target, path, temporary);
+  if (!file) return file.error();
+  Status filled = fillTemporary(*file, path, content);
+  if (filled && !MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    filled = systemFileError("rename", path, GetLastError());
+  }
+  if (!filled) DeleteFileW(temporary.c_str());
+  return filled;
+}
+
+}  // namespace imgb64::platform

@@ -1,0 +1,20 @@
+// Replacing a file as a whole on Windows: the content goes to a temporary file
+// in the target's folder, which MoveFileExW then puts in the target's place.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/result.h"
+
+namespace imgb64::platform {
+
+// On any failure the target keeps its previous content and the temporary file
+// is removed. A failure reads "OP PATH: description". A read-only file, or one
+// that cannot be opened for writing, is refused at "open" and left as it was; a
+// folder at the path is refused with "open PATH: is a directory". A new file is
+// an ordinary writable file; a symbolic link at the path is replaced by the new
+// file, never written through.
+Status replaceFile(const std::string& path, std::string_view content);
+
+}  // namespace imgb64::platform

@@ -1,0 +1,23 @@
+// Listing a folder on Windows.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/result.h"
+#include "platform/system.h"
+
+namespace imgb64::platform {
+
+// Every entry except "." and "..", names in UTF-8 (see utf8FromWide), sorted
+// byte-wise. A reparse point (symbolic link, junction) is never a folder. A
+// failure reads "OP PATH: description": "readdir" with the description of error
+// 3 (path not found) when the path names a file, "open" when the folder cannot
+// be opened, "GetFileInformationByHandleEx" when reading its entries fails.
+Result<std::vector<DirEntry>> listFolderEntries(const std::string& path);
+
+// Whether entry attributes name a real folder: a folder that is no reparse point.
+bool isRealFolder(uint32_t attributes);
+
+}  // namespace imgb64::platform

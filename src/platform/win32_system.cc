@@ -1,0 +1,92 @@
+// The Win32 implementation of the console and the file system.
+#include <windows.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+
+#include "platform/os_error.h"
+#include "platform/system.h"
+#include "platform/whole_read.h"
+#include "platform/win32_atomic_write.h"
+#include "platform/win32_console.h"
+#include "platform/win32_listing.h"
+#include "platform/win32_probe.h"
+#include "platform/win32_text.h"
+
+namespace imgb64::platform {
+namespace {
+
+// What one ReadFile call can take.
+constexpr size_t kReadChunk = size_t{1} << 30;
+
+class Win32InputFile : public InputFile {
+ public:
+  Win32InputFile(HANDLE file, std::string path) : file_(file), path_(std::move(path)) {}
+  ~Win32InputFile() override { CloseHandle(file_); }
+  Win32InputFile(const Win32InputFile&) = delete;
+  Win32InputFile& operator=(const Win32InputFile&) = delete;
+
+  Result<std::vector<uint8_t>> readAll() override {
+    LARGE_INTEGER size{};
+    const size_t expected =
+        GetFileSizeEx(file_, &size) ? static_cast<size_t>(std::max<LONGLONG>(size.QuadPart, 0)) : 0;
+    const auto readSome = [this](uint8_t* buffer, size_t capacity) -> Result<size_t> {
+      DWORD count = 0;
+      if (!ReadFile(file_, buffer, static_cast<DWORD>(std::min(capacity, kReadChunk)), &count,
+                    nullptr)) {
+        return readError(GetLastError());
+      }
+      return size_t{count};
+    };
+    return readWhole(expected, readSome, [this] { return readError(ERROR_FILE_TOO_LARGE); });
+  }
+
+ private:
+  Error readError(DWORD code) const { return systemFileError("read", path_, code); }
+
+  HANDLE file_;
+  std::string path_;
+};
+
+class Win32System : public System {
+ public:
+  void writeOut(std::string_view text) override {
+    writeText(GetStdHandle(STD_OUTPUT_HANDLE), text);
+  }
+  void writeErr(std::string_view text) override { writeText(GetStdHandle(STD_ERROR_HANDLE), text); }
+
+  PathProbe probe(const std::string& path) override { return probePath(path); }
+
+  Result<std::vector<DirEntry>> listFolder(const std::string& path) override {
+    return listFolderEntries(path);
+  }
+
+  Result<std::unique_ptr<InputFile>> openInput(const std::string& path) override {
+    // Other programs may go on reading, writing or deleting the image meanwhile.
+    const HANDLE file = CreateFileW(wideFromUtf8(path).c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return systemFileError("open", path, GetLastError());
+    return std::unique_ptr<InputFile>(std::make_unique<Win32InputFile>(file, path));
+  }
+
+  Status writeFileAtomic(const std::string& path, std::string_view content) override {
+    return replaceFile(path, content);
+  }
+};
+
+}  // namespace
+
+size_t processorCount() {
+  // The process's affinity mask, unlike the count of installed processors,
+  // honours limits such as "start /affinity".
+  DWORD_PTR process = 0;
+  DWORD_PTR system = 0;
+  if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system)) return 1;
+  return std::max(1, std::popcount(static_cast<uint64_t>(process)));
+}
+
+std::unique_ptr<System> makeNativeSystem() { return std::make_unique<Win32System>(); }
+
+}  // namespace imgb64::platform

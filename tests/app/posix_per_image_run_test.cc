@@ -1,0 +1,107 @@
+// The per-image road: module texts, and runs on several workers that are
+// indistinguishable from one-by-one runs.
+#include "app/per_image_run.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "app/tool.h"
+#include "support/cli_runner.h"
+#include "support/sample_folder.h"
+
+namespace imgb64::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(PerImageRun, TypeScriptModulesHoldOneExportEach) {
+  SampleFolder folder;
+  const CliOutcome outcome = runCli(folder.root.path(), {"-dir", "imagenes", "-ts"});
+  EXPECT_EQ(outcome.out,
+            "Procesando: 2024 viaje.png\n  ✓ Generado: 2024 viaje.b64.ts\n"
+            "Procesando: foto-1.jpg\n  ✓ Generado: foto-1.b64.ts\n"
+            "\n2 imágenes procesadas correctamente\n");
+  EXPECT_EQ(readFile(folder.root / "imagenes/foto-1.b64.ts"),
+            "export const foto_1 = \"data:image/jpeg;base64," + folder.foto + "\"\n");
+  EXPECT_EQ(readFile(folder.root / "imagenes/2024 viaje.b64.ts"),
+            "export const img_2024_viaje = \"data:image/jpeg;base64," + folder.viaje + "\"\n");
+}
+
+// The native system with the console captured.
+class CapturingSystem : public platform::System {
+ public:
+  void writeOut(std::string_view text) override { out.append(text).append("\x1F"); }
+  void writeErr(std::string_view text) override { err.append(text); }
+  platform::PathProbe probe(const std::string& path) override { return native_->probe(path); }
+  Result<std::vector<platform::DirEntry>> listFolder(const std::string& path) override {
+    return native_->listFolder(path);
+  }
+  Result<std::unique_ptr<platform::InputFile>> openInput(const std::string& path) override {
+    return native_->openInput(path);
+  }
+  Status writeFileAtomic(const std::string& path, std::string_view content) override {
+    writes.push_back(path);
+    return native_->writeFileAtomic(path, content);
+  }
+
+  std::string out, err;
+  std::vector<std::string> writes;
+
+ private:
+  std::unique_ptr<platform::System> native_ = platform::makeNativeSystem();
+};
+
+std::map<std::string, std::string> contents(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.is_regular_file()) files[entry.path().filename().string()] = readFile(entry.path());
+  }
+  return files;
+}
+
+// A folder of many images, some colliding on one output name, some failing.
+void fillMixedFolder(const fs::path& folder) {
+  fs::create_directories(folder);
+  for (int i = 0; i < 24; ++i) {
+    const std::string n = std::to_string(i);
+    writeFile(folder / ("foto" + n + ".jpg"), fixture("cli/foto.jpg"));
+    writeFile(folder / ("logo" + n + ".png"), fixture("cli/logo.png"));
+    if (i % 5 == 0) writeFile(folder / ("roto" + n + ".jpg"), "no es una imagen");
+    if (i % 7 == 0) writeFile(folder / ("logo" + n + ".jpeg"), fixture("cli/ancha.jpg"));
+  }
+}
+
+TEST(PerImageRun, SeveralWorkersGiveTheBytesOfAOneByOneRun) {
+  for (const char* mode : {"", "-ts", "-tsgroup", "-tsgrouparray"}) {
+    std::map<std::string, std::string> firstFiles;
+    std::string firstOut;
+    std::vector<std::string> firstWrites;
+    for (const size_t workers : {size_t{1}, size_t{3}, size_t{8}}) {
+      ScratchFolder root;
+      fillMixedFolder(root / "imagenes");
+      const std::string dir = (root / "imagenes").string();
+      std::vector<std::string> args = {"imgb64", "-dir", dir};
+      if (*mode != 0) args.push_back(mode);
+      CapturingSystem system;
+      EXPECT_EQ(app::runTool(args, system, workers), 0);
+      EXPECT_EQ(system.err, "");
+      const std::map<std::string, std::string> files = contents(root / "imagenes");
+      for (std::string& path : system.writes) path = path.substr(dir.size());
+      if (workers == 1) {
+        firstFiles = files;
+        firstOut = system.out;
+        firstWrites = system.writes;
+        continue;
+      }
+      EXPECT_EQ(system.out, firstOut) << mode << " with " << workers << " workers";
+      EXPECT_EQ(system.writes, firstWrites) << mode << " with " << workers << " workers";
+      EXPECT_EQ(files, firstFiles) << mode << " with " << workers << " workers";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace imgb64::testing

@@ -1,0 +1,91 @@
+#include "platform/win32_atomic_write.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/os_error.h"
+#include "support/files.h"
+
+namespace imgb64::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using imgb64::testing::listNames;
+using imgb64::testing::readFile;
+using imgb64::testing::ScratchFolder;
+using imgb64::testing::utf8Of;
+using imgb64::testing::writeFile;
+
+void setReadOnly(const fs::path& path, bool readOnly) {
+  SetFileAttributesW(path.c_str(), readOnly ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST(Win32ReplaceFile, WritesTheExactBytesUnderAUtf8Name) {
+  ScratchFolder root;
+  const std::string path = utf8Of(root / "salida_ñ_✓.b64.ts");
+  ASSERT_TRUE(replaceFile(path, "export const a = \"QUJD\"\n\n").ok());
+  EXPECT_EQ(readFile(root / "salida_ñ_✓.b64.ts"), "export const a = \"QUJD\"\n\n");
+  EXPECT_EQ(listNames(root.path()), std::vector<std::string>{"salida_ñ_✓.b64.ts"});
+  EXPECT_EQ(GetFileAttributesW((root / "salida_ñ_✓.b64.ts").c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+}
+
+TEST(Win32ReplaceFile, ReplacesAnExistingFile) {
+  ScratchFolder root;
+  writeFile(root / "salida.base64", "un texto anterior mucho más largo");
+  ASSERT_TRUE(replaceFile(utf8Of(root / "salida.base64"), "nuevo").ok());
+  EXPECT_EQ(readFile(root / "salida.base64"), "nuevo");
+  EXPECT_EQ(listNames(root.path()), std::vector<std::string>{"salida.base64"});
+}
+
+TEST(Win32ReplaceFile, RefusesAReadOnlyFileAndKeepsIt) {
+  ScratchFolder root;
+  const fs::path target = root / "salida.base64";
+  writeFile(target, "viejo");
+  setReadOnly(target, true);
+  const Status status = replaceFile(utf8Of(target), "nuevo");
+  setReadOnly(target, false);
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.error().text(),
+            "open " + utf8Of(target) + ": " + describeSystemError(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(readFile(target), "viejo");
+  EXPECT_EQ(listNames(root.path()), std::vector<std::string>{"salida.base64"});
+}
+
+TEST(Win32ReplaceFile, RefusesAFolder) {
+  ScratchFolder root;
+  fs::create_directory(root / "salida.base64");
+  const Status status = replaceFile(utf8Of(root / "salida.base64"), "nuevo");
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.error().text(), "open " + utf8Of(root / "salida.base64") + ": is a directory");
+  EXPECT_EQ(listNames(root.path()), std::vector<std::string>{"salida.base64"});
+}
+
+TEST(Win32ReplaceFile, MissingFolderFailsAtOpen) {
+  ScratchFolder root;
+  const std::string path = utf8Of(root / "no-hay" / "salida.base64");
+  const Status status = replaceFile(path, "nuevo");
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.error().text(),
+            "open " + path + ": " + describeSystemError(ERROR_PATH_NOT_FOUND));
+}
+
+TEST(Win32ReplaceFile, BareAndDriveRelativeNamesAreWrittenInTheCurrentFolder) {
+  ScratchFolder root;
+  const std::string drive = utf8Of(root.path()).substr(0, 2);
+  const fs::path previous = fs::current_path();
+  fs::current_path(root.path());
+  const Status bare = replaceFile("salida.base64", "uno");
+  const Status driveRelative = replaceFile(drive + "salida.b64.ts", "dos");
+  fs::current_path(previous);
+  ASSERT_TRUE(bare.ok()) << bare.error().text();
+  ASSERT_TRUE(driveRelative.ok()) << driveRelative.error().text();
+  EXPECT_EQ(readFile(root / "salida.base64"), "uno");
+  EXPECT_EQ(readFile(root / "salida.b64.ts"), "dos");
+  EXPECT_EQ(listNames(root.path()), (std::vector<std::string>{"salida.b64.ts", "salida.base64"}));
+}
+
+}  // namespace
+}  // namespace imgb64::platform

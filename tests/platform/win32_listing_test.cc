@@ -1,0 +1,90 @@
+#include "platform/win32_listing.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "platform/os_error.h"
+#include "support/files.h"
+
+namespace imgb64::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using imgb64::testing::ScratchFolder;
+using imgb64::testing::utf8Of;
+using imgb64::testing::writeFile;
+
+TEST(Win32Listing, SortsByteWiseWithUtf8Names) {
+  ScratchFolder root;
+  for (const char* name :
+       {"foto2.jpg", "foto10.jpg", "a.jpg", "B.jpg", "ñandú.png", "Ünïcödé ✓.jpeg", ".oculto"}) {
+    writeFile(root / name, "x");
+  }
+  fs::create_directory(root / "viejas");
+  fs::create_directory(root / "x.jpg");
+  Result<std::vector<DirEntry>> entries = listFolderEntries(utf8Of(root.path()));
+  ASSERT_TRUE(entries.ok()) << entries.error().text();
+  const std::vector<DirEntry> expected = {
+      {".oculto", false},    {"B.jpg", false},          {"a.jpg", false},
+      {"foto10.jpg", false}, {"foto2.jpg", false},      {"viejas", true},
+      {"x.jpg", true},       {"Ünïcödé ✓.jpeg", false}, {"ñandú.png", false},
+  };
+  EXPECT_EQ(*entries, expected);
+}
+
+TEST(Win32Listing, AcceptsEitherSeparatorAndABareDrive) {
+  ScratchFolder root;
+  writeFile(root / "foto.jpg", "x");
+  const std::vector<DirEntry> expected = {{"foto.jpg", false}};
+  std::string forward = utf8Of(root.path());
+  std::ranges::replace(forward, '\\', '/');
+  for (const std::string& path : {utf8Of(root.path()) + "\\", forward, forward + "/"}) {
+    Result<std::vector<DirEntry>> entries = listFolderEntries(path);
+    ASSERT_TRUE(entries.ok()) << entries.error().text();
+    EXPECT_EQ(*entries, expected) << path;
+  }
+  // "C:" is the current folder of drive C.
+  const fs::path previous = fs::current_path();
+  fs::current_path(root.path());
+  Result<std::vector<DirEntry>> entries = listFolderEntries(utf8Of(root.path()).substr(0, 2));
+  fs::current_path(previous);
+  ASSERT_TRUE(entries.ok()) << entries.error().text();
+  EXPECT_EQ(*entries, expected);
+}
+
+TEST(Win32Listing, AFileFailsAtReaddirAndAMissingFolderAtOpen) {
+  ScratchFolder root;
+  writeFile(root / "notas.txt", "x");
+  const std::string file = utf8Of(root / "notas.txt");
+  Result<std::vector<DirEntry>> listed = listFolderEntries(file);
+  ASSERT_FALSE(listed.ok());
+  EXPECT_EQ(listed.error().text(),
+            "readdir " + file + ": " + describeSystemError(ERROR_PATH_NOT_FOUND));
+  const std::string missing = utf8Of(root / "nada");
+  listed = listFolderEntries(missing);
+  ASSERT_FALSE(listed.ok());
+  EXPECT_EQ(listed.error().text(),
+            "open " + missing + ": " + describeSystemError(ERROR_FILE_NOT_FOUND));
+}
+
+TEST(Win32Listing, AReparsePointIsNeverAFolder) {
+  const struct {
+    DWORD attributes;
+    bool folder;
+  } cases[] = {
+      {FILE_ATTRIBUTE_DIRECTORY, true},
+      {FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, true},
+      {FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT, false},
+      {FILE_ATTRIBUTE_REPARSE_POINT, false},
+      {FILE_ATTRIBUTE_ARCHIVE, false},
+      {FILE_ATTRIBUTE_NORMAL, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(isRealFolder(c.attributes), c.folder) << c.attributes;
+}
+
+}  // namespace
+}  // namespace imgb64::platform

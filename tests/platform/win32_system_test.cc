@@ -1,0 +1,52 @@
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/os_error.h"
+#include "platform/system.h"
+#include "support/files.h"
+
+namespace imgb64::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using imgb64::testing::ScratchFolder;
+using imgb64::testing::utf8Of;
+using imgb64::testing::writeFile;
+
+TEST(Win32Input, ReadsWholeFilesUnderUtf8Names) {
+  ScratchFolder root;
+  const std::string content(3000000, 'x');
+  writeFile(root / "ñandú.jpg", content);
+  writeFile(root / "vacía.png", "");
+  const std::unique_ptr<System> system = makeNativeSystem();
+  for (const auto& [name, size] :
+       {std::pair{"ñandú.jpg", content.size()}, std::pair{"vacía.png", size_t{0}}}) {
+    Result<std::unique_ptr<InputFile>> file = system->openInput(utf8Of(root / name));
+    ASSERT_TRUE(file.ok()) << file.error().text();
+    Result<std::vector<uint8_t>> read = (*file)->readAll();
+    ASSERT_TRUE(read.ok()) << read.error().text();
+    EXPECT_EQ(read->size(), size) << name;
+  }
+}
+
+TEST(Win32Input, AMissingFileOrAFolderFailsAtOpen) {
+  ScratchFolder root;
+  fs::create_directory(root / "x.jpg");
+  const std::unique_ptr<System> system = makeNativeSystem();
+  const std::string missing = utf8Of(root / "nada.jpg");
+  Result<std::unique_ptr<InputFile>> none = system->openInput(missing);
+  ASSERT_FALSE(none.ok());
+  EXPECT_EQ(none.error().text(),
+            "open " + missing + ": " + describeSystemError(ERROR_FILE_NOT_FOUND));
+  const std::string folder = utf8Of(root / "x.jpg");
+  Result<std::unique_ptr<InputFile>> opened = system->openInput(folder);
+  ASSERT_FALSE(opened.ok());
+  EXPECT_EQ(opened.error().text(),
+            "open " + folder + ": " + describeSystemError(ERROR_ACCESS_DENIED));
+}
+
+}  // namespace
+}  // namespace imgb64::platform

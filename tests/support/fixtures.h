@@ -1,0 +1,23 @@
+// The committed test fixtures under tests/fixtures.
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace imgb64::testing {
+
+// The bytes of tests/fixtures/RELATIVE; empty when the file is missing.
+inline std::vector<uint8_t> fixtureBytes(const std::string& relative) {
+  std::ifstream file(std::string(IMGB64_FIXTURES) + "/" + relative, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+inline std::string fixture(const std::string& relative) {
+  const std::vector<uint8_t> bytes = fixtureBytes(relative);
+  return {bytes.begin(), bytes.end()};
+}
+
+}  // namespace imgb64::testing
