@@ -34,12 +34,14 @@ void BM_LibjpegDecodeYCbCrRepeatedChroma(benchmark::State& state) {
 }
 BENCHMARK(BM_LibjpegDecodeYCbCrRepeatedChroma)->Unit(benchmark::kMillisecond);
 
-// Every row through the tool's decoder, into one row buffer.
-void BM_JpegRowSource(benchmark::State& state) {
-  const std::optional<std::vector<uint8_t>> jpeg = readInput(state, kPhoto);
-  if (!jpeg) return;
+// Every row of `input` through one of the tool's
+// decoders, into one row buffer.
+void runRowSource(benchmark::State& state, const bench::BenchInput& input,
+                  Result<std::unique_ptr<convert::RowSource>> (*open)(std::span<const uint8_t>)) {
+  const std::optional<std::vector<uint8_t>> content = readInput(state, input);
+  if (!content) return;
   for (auto _ : state) {
-    Result<std::unique_ptr<convert::RowSource>> source = convert::openJpeg(*jpeg);
+    Result<std::unique_ptr<convert::RowSource>> source = open(*content);
     if (!source) {
       state.SkipWithError(source.error().text().c_str());
       return;
@@ -55,6 +57,8 @@ void BM_JpegRowSource(benchmark::State& state) {
     benchmark::DoNotOptimize(row.data());
   }
 }
+
+void BM_JpegRowSource(benchmark::State& state) { runRowSource(state, kPhoto, convert::openJpeg); }
 BENCHMARK(BM_JpegRowSource)->Unit(benchmark::kMillisecond);
 
 void runSpngDecode(benchmark::State& state, int format) {
@@ -76,27 +80,7 @@ BENCHMARK(BM_LibspngDecodeAsStored)->Unit(benchmark::kMillisecond);
 void BM_LibspngDecodeRgba8(benchmark::State& state) { runSpngDecode(state, SPNG_FMT_RGBA8); }
 BENCHMARK(BM_LibspngDecodeRgba8)->Unit(benchmark::kMillisecond);
 
-// Every row through the tool's PNG decoder, into one row buffer.
-void BM_PngRowSource(benchmark::State& state) {
-  const std::optional<std::vector<uint8_t>> png = readInput(state, kPng);
-  if (!png) return;
-  for (auto _ : state) {
-    Result<std::unique_ptr<convert::RowSource>> source = convert::openPng(*png);
-    if (!source) {
-      state.SkipWithError(source.error().text().c_str());
-      return;
-    }
-    const convert::ImageInfo& info = (*source)->info();
-    std::vector<uint8_t> row(static_cast<size_t>(info.width) * bytesPerPixel(info.layout));
-    for (int64_t y = 0; y < info.height; ++y) {
-      if (Status status = (*source)->readRow(row.data()); !status) {
-        state.SkipWithError(status.error().text().c_str());
-        return;
-      }
-    }
-    benchmark::DoNotOptimize(row.data());
-  }
-}
+void BM_PngRowSource(benchmark::State& state) { runRowSource(state, kPng, convert::openPng); }
 BENCHMARK(BM_PngRowSource)->Unit(benchmark::kMillisecond);
 
 }  // namespace
