@@ -53,6 +53,9 @@ struct ImageInfo {
   // (a progressive JPEG's coefficients, an interlaced PNG's raster); 0 when it
   // streams the rows.
   size_t wholeImageBytes = 0;
+  // Every pixel is fully opaque whatever the rows hold: an RGBA layout decoded
+  // from a file without transparency.
+  bool opaque = false;
 };
 
 // A whole raster, rows from top to bottom, tightly packed.

@@ -19,11 +19,9 @@ namespace HWY_NAMESPACE {
 // Each kernel returns how many pixels it did, whole vectors only; the plain
 // loops do the rest, and everything without vectors.
 #if HWY_TARGET == HWY_SCALAR
-size_t ReadYCbCrRows(const uint8_t*, const uint8_t*, size_t, Rgba16*) { return 0; }
-size_t ReadGray8Rows(const uint8_t*, const uint8_t*, size_t, Rgba16*) { return 0; }
-size_t ReadRgba8Rows(const uint8_t*, const uint8_t*, size_t, Rgba16*, std::array<bool, 2>&) {
-  return 0;
-}
+size_t ReadYCbCrRow(const uint8_t*, size_t, size_t, const RowPlanes&) { return 0; }
+size_t ReadGray8Row(const uint8_t*, size_t, size_t, const RowPlanes&) { return 0; }
+size_t ReadRgba8Row(const uint8_t*, size_t, size_t, const RowPlanes&, bool&) { return 0; }
 #else
 namespace {
 
@@ -34,26 +32,29 @@ using V32 = hn::Vec<D32>;
 using D8 = hn::Rebind<uint8_t, D32>;
 using V8 = hn::Vec<D8>;
 
-// One row's pixels as two 32-bit lanes each, R | G << 16 and B | A << 16,
-// which in memory are the pixel's four 16-bit samples.
-struct PixelHalves {
-  V32 low;
-  V32 high;
+struct Channels {
+  V32 r, g, b, a;
 };
 
-HWY_INLINE PixelHalves halves(V32 r, V32 g, V32 b, V32 a) {
-  return {hn::Or(r, hn::ShiftLeft<16>(g)), hn::Or(b, hn::ShiftLeft<16>(a))};
-}
-
-// Both rows' pixels, each first row pixel followed by the second row's.
-HWY_INLINE void storeSideBySide(const PixelHalves& first, const PixelHalves& second, Rgba16* out) {
-  hn::StoreInterleaved4(first.low, first.high, second.low, second.high, D32(),
-                        reinterpret_cast<uint32_t*>(out));
+// The first `count` channels of pixels x onwards into their planes; every
+// value fits 16 bits.
+HWY_INLINE void storePlanes(const Channels& channels, size_t count, size_t x,
+                            const RowPlanes& planes) {
+  const hn::Rebind<int32_t, D32> di;
+  const hn::Rebind<uint16_t, D32> d16;
+  const auto store = [&](V32 v, size_t c) {
+    hn::StoreU(hn::DemoteTo(d16, hn::BitCast(di, v)), d16, planes[c] + x);
+  };
+  store(channels.r, 0);
+  if (count == 1) return;
+  store(channels.g, 1);
+  store(channels.b, 2);
+  if (count == 4) store(channels.a, 3);
 }
 
 // The JFIF equations in 8.16 fixed point, each sum clamped to 0..0xffffff
 // and its top 16 bits kept.
-HWY_INLINE PixelHalves ycbcrPixels(const uint8_t* row) {
+HWY_INLINE Channels ycbcrPixels(const uint8_t* row) {
   const D32 d;
   const hn::Rebind<int32_t, D32> di;
   V8 y8, cb8, cr8;
@@ -69,13 +70,13 @@ HWY_INLINE PixelHalves ycbcrPixels(const uint8_t* row) {
   const auto green =
       channel(hn::Sub(hn::Sub(yy, hn::Mul(hn::Set(di, 22554), b)), hn::Mul(hn::Set(di, 46802), r)));
   const auto blue = channel(hn::Add(yy, hn::Mul(hn::Set(di, 116130), b)));
-  return halves(red, green, blue, hn::Set(d, 0xffff));
+  return {red, green, blue, hn::Set(d, 0xffff)};
 }
 
-HWY_INLINE PixelHalves grayPixels(const uint8_t* row) {
+HWY_INLINE Channels grayPixels(const uint8_t* row) {
   const D32 d;
   const auto v = hn::Mul(hn::PromoteTo(d, hn::LoadU(D8(), row)), hn::Set(d, 0x101));
-  return halves(v, v, v, hn::Set(d, 0xffff));
+  return {v, v, v, hn::Set(d, 0xffff)};
 }
 
 // x / 65535 for any product of two 16-bit values, in 32 bits.
@@ -84,7 +85,7 @@ HWY_INLINE V32 divideBy65535(V32 x) {
 }
 
 // Premultiplied on the 16-bit scale; `alphas` keeps the AND of every alpha.
-HWY_INLINE PixelHalves rgba8Pixels(const uint8_t* row, V8& alphas) {
+HWY_INLINE Channels rgba8Pixels(const uint8_t* row, V8& alphas) {
   const D32 d;
   const auto wide = hn::Set(d, 0x101);
   V8 r8, g8, b8, a8;
@@ -94,35 +95,30 @@ HWY_INLINE PixelHalves rgba8Pixels(const uint8_t* row, V8& alphas) {
   const auto times = [&](V8 c) {
     return divideBy65535(hn::Mul(hn::Mul(hn::PromoteTo(d, c), wide), a));
   };
-  return halves(times(r8), times(g8), times(b8), a);
+  return {times(r8), times(g8), times(b8), a};
 }
 
 }  // namespace
 
-size_t ReadYCbCrRows(const uint8_t* first, const uint8_t* second, size_t width, Rgba16* out) {
+size_t ReadYCbCrRow(const uint8_t* row, size_t width, size_t channels, const RowPlanes& planes) {
   return forEachVector(width, hn::Lanes(D32()), 1, [&](size_t x) {
-    storeSideBySide(ycbcrPixels(first + 3 * x), ycbcrPixels(second + 3 * x), out + 2 * x);
+    storePlanes(ycbcrPixels(row + 3 * x), channels, x, planes);
   });
 }
 
-size_t ReadGray8Rows(const uint8_t* first, const uint8_t* second, size_t width, Rgba16* out) {
-  return forEachVector(width, hn::Lanes(D32()), 1, [&](size_t x) {
-    storeSideBySide(grayPixels(first + x), grayPixels(second + x), out + 2 * x);
-  });
+size_t ReadGray8Row(const uint8_t* row, size_t width, size_t channels, const RowPlanes& planes) {
+  return forEachVector(width, hn::Lanes(D32()), 1,
+                       [&](size_t x) { storePlanes(grayPixels(row + x), channels, x, planes); });
 }
 
-// Also clears opaque[i] when row i has an alpha below 255.
-size_t ReadRgba8Rows(const uint8_t* first, const uint8_t* second, size_t width, Rgba16* out,
-                     std::array<bool, 2>& opaque) {
-  auto firstAlphas = hn::Set(D8(), 255);
-  auto secondAlphas = firstAlphas;
+// Also clears `opaque` when the row has an alpha below 255.
+size_t ReadRgba8Row(const uint8_t* row, size_t width, size_t channels, const RowPlanes& planes,
+                    bool& opaque) {
+  auto alphas = hn::Set(D8(), 255);
   const size_t done = forEachVector(width, hn::Lanes(D32()), 1, [&](size_t x) {
-    storeSideBySide(rgba8Pixels(first + 4 * x, firstAlphas),
-                    rgba8Pixels(second + 4 * x, secondAlphas), out + 2 * x);
+    storePlanes(rgba8Pixels(row + 4 * x, alphas), channels, x, planes);
   });
-  const auto full = hn::Set(D8(), 255);
-  opaque[0] = opaque[0] && hn::AllTrue(D8(), hn::Eq(firstAlphas, full));
-  opaque[1] = opaque[1] && hn::AllTrue(D8(), hn::Eq(secondAlphas, full));
+  opaque = opaque && hn::AllTrue(D8(), hn::Eq(alphas, hn::Set(D8(), 255)));
   return done;
 }
 #endif
@@ -135,9 +131,9 @@ HWY_AFTER_NAMESPACE();
 namespace imgb64::convert {
 namespace {
 
-HWY_EXPORT(ReadYCbCrRows);
-HWY_EXPORT(ReadGray8Rows);
-HWY_EXPORT(ReadRgba8Rows);
+HWY_EXPORT(ReadYCbCrRow);
+HWY_EXPORT(ReadGray8Row);
+HWY_EXPORT(ReadRgba8Row);
 
 constexpr uint16_t kFull = 0xffff;
 
@@ -177,35 +173,34 @@ Rgba16 pixelAt(const uint8_t* row, size_t x, const std::array<Rgba16, 256>& pale
   }
 }
 
-// Pixels from..width - 1 of both rows, one by one; clears opaque[i] when row
-// i has a pixel that is not fully opaque.
+// Pixels from..width - 1, one by one; clears `opaque` when the row has a
+// pixel that is not fully opaque.
 template <Layout kLayout>
-void readPlainly(const uint8_t* first, const uint8_t* second, size_t from, size_t width,
-                 const std::array<Rgba16, 256>& palette, Rgba16* out, std::array<bool, 2>& opaque) {
-  const uint8_t* const rows[2] = {first, second};
-  for (size_t half = 0; half < 2; ++half) {
-    for (size_t x = from; x < width; ++x) {
-      const Rgba16 pixel = pixelAt<kLayout>(rows[half], x, palette);
-      out[2 * x + half] = pixel;
-      opaque[half] = opaque[half] && pixel[3] == kFull;
-    }
+void readPlainly(const uint8_t* row, size_t from, size_t width, size_t channels,
+                 const std::array<Rgba16, 256>& palette, const RowPlanes& planes, bool& opaque) {
+  for (size_t x = from; x < width; ++x) {
+    const Rgba16 pixel = pixelAt<kLayout>(row, x, palette);
+    for (size_t c = 0; c < channels; ++c) planes[c][x] = pixel[c];
+    opaque = opaque && pixel[3] == kFull;
   }
 }
 
-// The vector kernel of a layout, when it has one, from the start of both
-// rows; then the pixels that it leaves, plainly.
+// The vector kernel of a layout, when it has one, from the start of the row;
+// then the pixels that it leaves, plainly.
 template <Layout kLayout>
-void readBoth(const uint8_t* first, const uint8_t* second, size_t width,
-              const std::array<Rgba16, 256>& palette, Rgba16* out, std::array<bool, 2>& opaque) {
+bool readWith(const uint8_t* row, size_t width, size_t channels,
+              const std::array<Rgba16, 256>& palette, const RowPlanes& planes) {
+  bool opaque = true;
   size_t done = 0;
   if constexpr (kLayout == Layout::kYCbCr) {
-    done = HWY_DYNAMIC_DISPATCH(ReadYCbCrRows)(first, second, width, out);
+    done = HWY_DYNAMIC_DISPATCH(ReadYCbCrRow)(row, width, channels, planes);
   } else if constexpr (kLayout == Layout::kGray8) {
-    done = HWY_DYNAMIC_DISPATCH(ReadGray8Rows)(first, second, width, out);
+    done = HWY_DYNAMIC_DISPATCH(ReadGray8Row)(row, width, channels, planes);
   } else if constexpr (kLayout == Layout::kRgba8) {
-    done = HWY_DYNAMIC_DISPATCH(ReadRgba8Rows)(first, second, width, out, opaque);
+    done = HWY_DYNAMIC_DISPATCH(ReadRgba8Row)(row, width, channels, planes, opaque);
   }
-  readPlainly<kLayout>(first, second, done, width, palette, out, opaque);
+  readPlainly<kLayout>(row, done, width, channels, palette, planes, opaque);
+  return opaque;
 }
 
 }  // namespace
@@ -219,37 +214,28 @@ PixelReader::PixelReader(Layout layout, const std::vector<PaletteEntry>& palette
   }
 }
 
-std::array<bool, 2> PixelReader::readRows(const uint8_t* first, const uint8_t* second,
-                                          int64_t width, Rgba16* out) const {
+bool PixelReader::readRow(const uint8_t* row, int64_t width, size_t channels,
+                          const RowPlanes& planes) const {
   const auto pixels = static_cast<size_t>(width);
-  std::array<bool, 2> opaque{true, true};
   switch (layout_) {
     case Layout::kGray8:
-      readBoth<Layout::kGray8>(first, second, pixels, palette_, out, opaque);
-      break;
+      return readWith<Layout::kGray8>(row, pixels, channels, palette_, planes);
     case Layout::kGray16:
-      readBoth<Layout::kGray16>(first, second, pixels, palette_, out, opaque);
-      break;
+      return readWith<Layout::kGray16>(row, pixels, channels, palette_, planes);
     case Layout::kYCbCr:
-      readBoth<Layout::kYCbCr>(first, second, pixels, palette_, out, opaque);
-      break;
+      return readWith<Layout::kYCbCr>(row, pixels, channels, palette_, planes);
     case Layout::kCmyk:
-      readBoth<Layout::kCmyk>(first, second, pixels, palette_, out, opaque);
-      break;
+      return readWith<Layout::kCmyk>(row, pixels, channels, palette_, planes);
     case Layout::kRgba8:
-      readBoth<Layout::kRgba8>(first, second, pixels, palette_, out, opaque);
-      break;
+      return readWith<Layout::kRgba8>(row, pixels, channels, palette_, planes);
     case Layout::kRgba16:
-      readBoth<Layout::kRgba16>(first, second, pixels, palette_, out, opaque);
-      break;
+      return readWith<Layout::kRgba16>(row, pixels, channels, palette_, planes);
     case Layout::kPaletted:
-      readBoth<Layout::kPaletted>(first, second, pixels, palette_, out, opaque);
-      break;
+      return readWith<Layout::kPaletted>(row, pixels, channels, palette_, planes);
     case Layout::kPremulRgba8:
-      readBoth<Layout::kPremulRgba8>(first, second, pixels, palette_, out, opaque);
-      break;
+      return readWith<Layout::kPremulRgba8>(row, pixels, channels, palette_, planes);
   }
-  return opaque;
+  return true;
 }
 
 }  // namespace imgb64::convert

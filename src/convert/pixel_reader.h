@@ -47,16 +47,19 @@ inline Rgba16 premultiply16(uint16_t r, uint16_t g, uint16_t b, uint16_t a) {
   return {times(r), times(g), times(b), a};
 }
 
+// Where one row's working values go: plane c holds channel c (R, G, B, A) of
+// every pixel, each one 16-bit value.
+using RowPlanes = std::array<uint16_t*, 4>;
+
 class PixelReader {
  public:
   // `palette` is used for kPaletted; an index beyond it reads as transparent black.
   PixelReader(Layout layout, const std::vector<PaletteEntry>& palette);
 
-  // Converts `width` stored pixels of each of two rows into `out`, side by
-  // side as the resampler takes them: pixel x of `first` to out[2 * x], of
-  // `second` to out[2 * x + 1]. Returns whether each row is fully opaque.
-  std::array<bool, 2> readRows(const uint8_t* first, const uint8_t* second, int64_t width,
-                               Rgba16* out) const;
+  // Converts `width` stored pixels of `row` into the first `channels` planes
+  // (1: R alone, for grey rows; 3: R, G, B; 4: all). Returns whether the row
+  // is fully opaque.
+  bool readRow(const uint8_t* row, int64_t width, size_t channels, const RowPlanes& planes) const;
 
  private:
   Layout layout_;

@@ -149,6 +149,7 @@ Status chooseLayout(spng_ctx* ctx, const spng_ihdr& ihdr, Decoding& decoding) {
     return Status::success();
   }
   info.layout = wide ? Layout::kRgba16 : Layout::kRgba8;
+  info.opaque = ihdr.color_type == SPNG_COLOR_TYPE_TRUECOLOR && !transparency.value();
   decoding.format = wide ? SPNG_FMT_RGBA16 : SPNG_FMT_RGBA8;
   decoding.flags = SPNG_DECODE_TRNS;
   return Status::success();

@@ -19,7 +19,8 @@ namespace {
 
 namespace hn = hwy::HWY_NAMESPACE;
 
-constexpr size_t kChannels = 4;
+// Bytes of a canvas pixel: R, G, B, A.
+constexpr size_t kRgba = 4;
 
 // The high byte of trunc(v + 0.5) clamped to 0..65535; clamping first keeps
 // the conversion defined and gives the same result.
@@ -37,143 +38,212 @@ HWY_INLINE hn::Vec<hn::Rebind<uint8_t, D>> highBytes(D d, hn::Vec<D> v) {
   return hn::DemoteTo(hn::Rebind<uint8_t, D>(), hn::ShiftRight<8>(hn::DemoteTo(di, rounded)));
 }
 
-// Without vectors (HWY_SCALAR) the plain loops do it all, here and below.
-// The pixels' samples are loaded as one run of 16-bit values.
-void WidenPixels(const Rgba16* pixels, size_t count, double* out) {
-  const size_t samples = kChannels * count;
-  size_t i = 0;
 #if HWY_TARGET != HWY_SCALAR
-  const hn::ScalableTag<double> d;
-  const hn::Rebind<int32_t, decltype(d)> di;
-  const hn::Rebind<uint16_t, decltype(d)> du;
-  const auto* in = reinterpret_cast<const uint16_t*>(pixels);
-  i = forEachVector(samples, hn::Lanes(d), 1, [&](size_t at) {
-    hn::StoreU(hn::PromoteTo(d, hn::PromoteTo(di, hn::LoadU(du, in + at))), d, out + at);
-  });
-#endif
-  for (; i < samples; ++i) out[i] = pixels[i / kChannels][i % kChannels];
+using D16 = hn::Full128<uint16_t>;
+using V16 = hn::Vec<D16>;
+static_assert(kBlockRows == hn::MaxLanes(D16()));
+
+// Eight rows of eight pixels' values in, eight pixels of eight rows' values
+// out: pairs of rows, then of pairs, then of fours, interleaved.
+HWY_INLINE void transposeEight(V16 (&v)[kBlockRows]) {
+  const D16 d16;
+  const hn::Full128<uint32_t> d32;
+  const hn::Full128<uint64_t> d64;
+  V16 a[kBlockRows];
+  for (size_t r = 0; r < kBlockRows; r += 2) {
+    a[r] = hn::InterleaveLower(d16, v[r], v[r + 1]);
+    a[r + 1] = hn::InterleaveUpper(d16, v[r], v[r + 1]);
+  }
+  hn::Vec<decltype(d32)> b[kBlockRows];
+  for (size_t half = 0; half < kBlockRows; half += 4) {
+    for (size_t j = 0; j < 2; ++j) {
+      const auto low = hn::BitCast(d32, a[half + j]);
+      const auto high = hn::BitCast(d32, a[half + j + 2]);
+      b[half + 2 * j] = hn::InterleaveLower(d32, low, high);
+      b[half + 2 * j + 1] = hn::InterleaveUpper(d32, low, high);
+    }
+  }
+  for (size_t j = 0; j < 4; ++j) {
+    const auto low = hn::BitCast(d64, b[j]);
+    const auto high = hn::BitCast(d64, b[j + 4]);
+    v[2 * j] = hn::BitCast(d16, hn::InterleaveLower(d64, low, high));
+    v[2 * j + 1] = hn::BitCast(d16, hn::InterleaveUpper(d64, low, high));
+  }
 }
 
-// One running sum of the horizontal pass: a vector of one destination index's
-// values, that index's tap weights, its first source values, and where the
-// sum goes: out[0], or for a vector of both rows' values its first row's half
-// to out[0] and its second's to out[1].
-struct Chain {
-  const double* weights;
-  const double* values;
-  double* out[2];
-};
-
+// Eight 16-bit values as eight doubles.
 template <class D>
-HWY_INLINE void storeSum(D d, hn::Vec<D> sum, const Chain& chain) {
-#if HWY_TARGET != HWY_SCALAR
-  if constexpr (hn::MaxLanes(D()) == kPairValues) {
-    const hn::Half<D> half;
-    hn::StoreU(hn::LowerHalf(half, sum), half, chain.out[0]);
-    hn::StoreU(hn::UpperHalf(half, sum), half, chain.out[1]);
-    return;
+HWY_INLINE void widenEight(D d, V16 v, double* out) {
+  const hn::Rebind<int32_t, D> di;
+  const hn::Rebind<uint16_t, D> du;
+  constexpr size_t kLanes = hn::MaxLanes(D());
+  if constexpr (kLanes == kBlockRows) {
+    hn::StoreU(hn::PromoteTo(d, hn::PromoteTo(di, v)), d, out);
+  } else {
+    alignas(16) uint16_t values[kBlockRows];
+    hn::Store(v, D16(), values);
+    for (size_t j = 0; j < kBlockRows; j += kLanes) {
+      hn::StoreU(hn::PromoteTo(d, hn::PromoteTo(di, hn::LoadU(du, values + j))), d, out + j);
+    }
   }
+}
 #endif
-  hn::StoreU(sum, d, chain.out[0]);
-}
 
-// Up to eight chains summed side by side, in named variables so that they
-// stay in registers; each lane adds its taps in order. Kept out of line: once
-// inlined, GCC keeps 512-bit sums in memory.
-template <size_t kChains, class D>
-HWY_NOINLINE void sumChains(D d, const Chain* chains, size_t taps) {
-  static_assert(kChains == 1 || kChains == 2 || kChains == 4 || kChains == 8);
-  using V = hn::Vec<D>;
-  V s0 = hn::Zero(d), s1 = s0, s2 = s0, s3 = s0, s4 = s0, s5 = s0, s6 = s0, s7 = s0;
-  const auto add = [&](V& sum, const Chain& chain, size_t k) {
-    const auto value = hn::LoadU(d, chain.values + k * kPairValues);
-    sum = hn::Add(sum, hn::Mul(hn::Set(d, chain.weights[k]), value));
-  };
-  for (size_t k = 0; k < taps; ++k) {
-    add(s0, chains[0], k);
-    if constexpr (kChains > 1) add(s1, chains[1], k);
-    if constexpr (kChains > 2) {
-      add(s2, chains[2], k);
-      add(s3, chains[3], k);
-    }
-    if constexpr (kChains > 4) {
-      add(s4, chains[4], k);
-      add(s5, chains[5], k);
-      add(s6, chains[6], k);
-      add(s7, chains[7], k);
-    }
-  }
-  storeSum(d, s0, chains[0]);
-  if constexpr (kChains > 1) storeSum(d, s1, chains[1]);
-  if constexpr (kChains > 2) {
-    storeSum(d, s2, chains[2]);
-    storeSum(d, s3, chains[3]);
-  }
-  if constexpr (kChains > 4) {
-    storeSum(d, s4, chains[4]);
-    storeSum(d, s5, chains[5]);
-    storeSum(d, s6, chains[6]);
-    storeSum(d, s7, chains[7]);
-  }
-}
-
-// The chains of a strip, four at a time: enough independent sums to hide
-// the latency of the additions.
-void ResampleRowPair(const PaddedWeights& weights, const Strip& strip, const double* pair,
-                     double* first, double* second) {
-  const hn::CappedTag<double, kPairValues> d;
-  constexpr size_t kLanes = hn::MaxLanes(d);
-  static_assert(kPairValues % kLanes == 0);
-  constexpr size_t kBatch = 4;
-  const size_t taps = weights.taps;
-  Chain batch[kBatch];
-  size_t count = 0;
-  for (size_t i = strip.begin; i < strip.end; ++i) {
-    const double* w = weights.weight.data() + i * taps;
-    const double* p = pair + (weights.first[i] - strip.sourceBegin) * kPairValues;
-    for (size_t lane = 0; lane < kPairValues; lane += kLanes) {
-      double* row = lane < kChannels ? first : second;
-      batch[count++] = {
-          w, p + lane, {row + kChannels * i + lane % kChannels, second + kChannels * i}};
-      if (count == kBatch) {
-        sumChains<kBatch>(d, batch, taps);
-        count = 0;
+// Eight pixels at a time through a transposition; the pixels left over, and
+// everything without vectors, one value at a time.
+template <size_t kChannels>
+void fillBlockOf(const BlockPlanes& planes, size_t count, double* out) {
+  constexpr size_t kStride = kBlockRows * kChannels;
+  size_t x = 0;
+#if HWY_TARGET != HWY_SCALAR
+  for (; x + kBlockRows <= count; x += kBlockRows) {
+    for (size_t c = 0; c < kChannels; ++c) {
+      V16 v[kBlockRows];
+      for (size_t r = 0; r < kBlockRows; ++r) v[r] = hn::LoadU(D16(), planes[r][c] + x);
+      transposeEight(v);
+      for (size_t j = 0; j < kBlockRows; ++j) {
+        widenEight(hn::ScalableTag<double>(), v[j], out + (x + j) * kStride + c * kBlockRows);
       }
     }
   }
-  size_t c = 0;
-  if (count - c >= 2) {
-    sumChains<2>(d, batch + c, taps);
-    c += 2;
+#endif
+  for (; x < count; ++x) {
+    for (size_t c = 0; c < kChannels; ++c) {
+      for (size_t r = 0; r < kBlockRows; ++r) {
+        out[x * kStride + c * kBlockRows + r] = planes[r][c][x];
+      }
+    }
   }
-  if (count - c >= 1) sumChains<1>(d, batch + c, taps);
+}
+
+void FillBlock(const BlockPlanes& planes, size_t count, size_t channels, double* out) {
+  if (channels == 1) return fillBlockOf<1>(planes, count, out);
+  if (channels == 3) return fillBlockOf<3>(planes, count, out);
+  fillBlockOf<4>(planes, count, out);
+}
+
+// The sums of kBatch destination indices side by side, each of kVectors
+// vectors (a block's values of one source pixel), so that enough independent
+// additions run to hide their latency; each lane adds its taps in order. The
+// loops over batch and vectors unroll whole, which keeps the sums in
+// registers; kept out of line, where GCC does so for 512-bit sums too.
+template <size_t kVectors, size_t kBatch, class D>
+HWY_NOINLINE void sumBatch(D d, const double* const* weightRuns, const double* const* values,
+                           size_t taps, double* sums) {
+  using V = hn::Vec<D>;
+  constexpr size_t kLanes = hn::MaxLanes(D());
+  constexpr size_t kStride = kVectors * kLanes;
+  V acc[kBatch][kVectors];
+  HWY_UNROLL(16)
+  for (size_t b = 0; b < kBatch; ++b) {
+    HWY_UNROLL(32)
+    for (size_t v = 0; v < kVectors; ++v) acc[b][v] = hn::Zero(d);
+  }
+  for (size_t k = 0; k < taps; ++k) {
+    HWY_UNROLL(16)
+    for (size_t b = 0; b < kBatch; ++b) {
+      const V weight = hn::Set(d, weightRuns[b][k]);
+      const double* p = values[b] + k * kStride;
+      HWY_UNROLL(32)
+      for (size_t v = 0; v < kVectors; ++v) {
+        acc[b][v] = hn::Add(acc[b][v], hn::Mul(weight, hn::LoadU(d, p + v * kLanes)));
+      }
+    }
+  }
+  HWY_UNROLL(16)
+  for (size_t b = 0; b < kBatch; ++b) {
+    HWY_UNROLL(32)
+    for (size_t v = 0; v < kVectors; ++v)
+      hn::StoreU(acc[b][v], d, sums + (b * kVectors + v) * kLanes);
+  }
+}
+
+// One destination pixel's sums, channel by channel, into the rows' planes.
+template <size_t kChannels>
+HWY_INLINE void storePixel(const double* sums, size_t i,
+                           const std::array<double*, kBlockRows>& rows, size_t planeSize) {
+  for (size_t c = 0; c < kChannels; ++c) {
+    for (size_t r = 0; r < kBlockRows; ++r) rows[r][c * planeSize + i] = sums[c * kBlockRows + r];
+  }
+}
+
+template <size_t kVectors, size_t kBatch, size_t kChannels, class D>
+HWY_INLINE void resampleBatch(D d, const PaddedWeights& weights, const Strip& strip,
+                              const double* block, size_t i,
+                              const std::array<double*, kBlockRows>& rows, size_t planeSize) {
+  constexpr size_t kValues = kBlockRows * kChannels;
+  const double* weightRuns[kBatch];
+  const double* values[kBatch];
+  for (size_t b = 0; b < kBatch; ++b) {
+    weightRuns[b] = weights.weight.data() + (i + b) * weights.taps;
+    values[b] = block + (weights.first[i + b] - strip.sourceBegin) * kValues;
+  }
+  alignas(64) double sums[kBatch * kValues];
+  sumBatch<kVectors, kBatch>(d, weightRuns, values, weights.taps, sums);
+  for (size_t b = 0; b < kBatch; ++b)
+    storePixel<kChannels>(sums + b * kValues, i + b, rows, planeSize);
+}
+
+template <size_t kChannels>
+void resampleBlockOf(const PaddedWeights& weights, const Strip& strip, const double* block,
+                     const std::array<double*, kBlockRows>& rows, size_t planeSize) {
+  const hn::ScalableTag<double> d;
+  constexpr size_t kLanes = hn::MaxLanes(decltype(d)());
+  constexpr size_t kValues = kBlockRows * kChannels;
+  static_assert(kValues % kLanes == 0);
+  constexpr size_t kVectors = kValues / kLanes;
+  constexpr size_t kBatch = kVectors >= 12 ? 1 : 12 / kVectors;
+  size_t i = strip.begin;
+  for (; i + kBatch <= strip.end; i += kBatch) {
+    resampleBatch<kVectors, kBatch, kChannels>(d, weights, strip, block, i, rows, planeSize);
+  }
+  for (; i < strip.end; ++i) {
+    resampleBatch<kVectors, 1, kChannels>(d, weights, strip, block, i, rows, planeSize);
+  }
+}
+
+void ResampleBlock(const PaddedWeights& weights, const Strip& strip, size_t channels,
+                   const double* block, const std::array<double*, kBlockRows>& rows,
+                   size_t planeSize) {
+  if (channels == 1) return resampleBlockOf<1>(weights, strip, block, rows, planeSize);
+  if (channels == 3) return resampleBlockOf<3>(weights, strip, block, rows, planeSize);
+  resampleBlockOf<4>(weights, strip, block, rows, planeSize);
 }
 
 // Colour lowered to alpha on the bytes: rounding and taking the high byte
-// never decrease, so lowering before or after gives the same byte. Each pixel
-// is one little-endian 32-bit lane, alpha in its top byte.
-void lowerColourToAlpha(uint8_t* out, size_t pixels, bool opaque) {
+// never decrease, so lowering before or after gives the same byte. A grey
+// plane stands for all three colours.
+template <size_t kChannels>
+void toCanvasPixelsOf(const uint8_t* bytes, size_t pixels, bool opaque, uint8_t* out) {
+  const uint8_t* red = bytes;
+  const uint8_t* green = kChannels == 1 ? bytes : bytes + pixels;
+  const uint8_t* blue = kChannels == 1 ? bytes : bytes + 2 * pixels;
+  const uint8_t* alpha = bytes + 3 * pixels;  // read only with four channels
+  const bool full = kChannels < 4 || opaque;
   size_t x = 0;
 #if HWY_TARGET != HWY_SCALAR
-  static_assert(std::endian::native == std::endian::little);
-  const hn::ScalableTag<uint32_t> d;
-  const hn::Repartition<uint8_t, decltype(d)> d8;
-  const auto alphaByte = hn::Set(d, 0xff000000u);
+  const hn::ScalableTag<uint8_t> d;
   x = forEachVector(pixels, hn::Lanes(d), 1, [&](size_t at) {
-    uint32_t* lanes = reinterpret_cast<uint32_t*>(out + kChannels * at);
-    auto p = hn::LoadU(d, lanes);
-    if (opaque) p = hn::Or(p, alphaByte);
-    const auto a = hn::ShiftRight<24>(p);
-    const auto spread =
-        hn::Or(hn::Or(a, hn::ShiftLeft<8>(a)), hn::Or(hn::ShiftLeft<16>(a), hn::ShiftLeft<24>(a)));
-    hn::StoreU(hn::BitCast(d, hn::Min(hn::BitCast(d8, p), hn::BitCast(d8, spread))), d, lanes);
+    const auto a = full ? hn::Set(d, 255) : hn::LoadU(d, alpha + at);
+    hn::StoreInterleaved4(hn::Min(hn::LoadU(d, red + at), a), hn::Min(hn::LoadU(d, green + at), a),
+                          hn::Min(hn::LoadU(d, blue + at), a), a, d, out + kRgba * at);
   });
 #endif
   for (; x < pixels; ++x) {
-    uint8_t* p = out + kChannels * x;
-    if (opaque) p[3] = 255;
-    for (size_t c = 0; c < 3; ++c) p[c] = std::min(p[c], p[3]);
+    const uint8_t a = full ? 255 : alpha[x];
+    uint8_t* p = out + kRgba * x;
+    p[0] = std::min(red[x], a);
+    p[1] = std::min(green[x], a);
+    p[2] = std::min(blue[x], a);
+    p[3] = a;
   }
+}
+
+void ToCanvasPixels(const uint8_t* bytes, size_t pixels, size_t channels, bool opaque,
+                    uint8_t* out) {
+  if (channels == 1) return toCanvasPixelsOf<1>(bytes, pixels, opaque, out);
+  if (channels == 3) return toCanvasPixelsOf<3>(bytes, pixels, opaque, out);
+  toCanvasPixelsOf<4>(bytes, pixels, opaque, out);
 }
 
 template <size_t kUnroll, class D>
@@ -194,7 +264,7 @@ HWY_INLINE void sumColumns(D d, const double* const* rows, const double* weights
 }
 
 void ResampleColumns(const double* const* rows, const double* weights, size_t taps, size_t values,
-                     bool opaque, uint8_t* out) {
+                     uint8_t* out) {
   const hn::ScalableTag<double> d;
   constexpr size_t kUnroll = 4;
   const size_t lanes = hn::Lanes(d);
@@ -213,7 +283,6 @@ void ResampleColumns(const double* const* rows, const double* weights, size_t ta
     for (size_t k = 0; k < taps; ++k) sum += weights[k] * rows[k][i];
     out[i] = highByte(sum);
   }
-  lowerColourToAlpha(out, values / kChannels, opaque);
 }
 
 }  // namespace
@@ -224,23 +293,29 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 namespace imgb64::convert {
 
-HWY_EXPORT(WidenPixels);
-HWY_EXPORT(ResampleRowPair);
+HWY_EXPORT(FillBlock);
+HWY_EXPORT(ResampleBlock);
 HWY_EXPORT(ResampleColumns);
+HWY_EXPORT(ToCanvasPixels);
 
-void widenPixels(const Rgba16* pixels, size_t count, double* out) {
-  HWY_DYNAMIC_DISPATCH(WidenPixels)(pixels, count, out);
+void fillBlock(const BlockPlanes& planes, size_t count, size_t channels, double* out) {
+  HWY_DYNAMIC_DISPATCH(FillBlock)(planes, count, channels, out);
 }
 
-void resampleRowPair(const PaddedWeights& weights, const Strip& strip, const double* pair,
-                     double* first, double* second) {
-  HWY_DYNAMIC_DISPATCH(ResampleRowPair)(weights, strip, pair, first, second);
+void resampleBlock(const PaddedWeights& weights, const Strip& strip, size_t channels,
+                   const double* block, const std::array<double*, kBlockRows>& rows,
+                   size_t planeSize) {
+  HWY_DYNAMIC_DISPATCH(ResampleBlock)(weights, strip, channels, block, rows, planeSize);
 }
 
 void resampleColumns(std::span<const double* const> rows, std::span<const double> weights,
-                     size_t values, bool opaque, uint8_t* out) {
-  HWY_DYNAMIC_DISPATCH(ResampleColumns)
-  (rows.data(), weights.data(), rows.size(), values, opaque, out);
+                     size_t values, uint8_t* out) {
+  HWY_DYNAMIC_DISPATCH(ResampleColumns)(rows.data(), weights.data(), rows.size(), values, out);
+}
+
+void toCanvasPixels(const uint8_t* bytes, size_t pixels, size_t channels, bool opaque,
+                    uint8_t* out) {
+  HWY_DYNAMIC_DISPATCH(ToCanvasPixels)(bytes, pixels, channels, opaque, out);
 }
 
 }  // namespace imgb64::convert

@@ -13,13 +13,13 @@
 namespace imgb64::convert {
 namespace {
 
-constexpr size_t kChannels = 4;
-// Source pixels per strip: a row pair's widened strip (64 bytes a pixel) and
-// the strip's weights stay in the first-level cache between the passes over it.
-constexpr size_t kStripPixels = 256;
+// Bytes of a block's values for one strip: it stays in the second-level cache
+// between filling and summing it, and a strip is wide enough that the source
+// pixels shared with its neighbours are few.
+constexpr size_t kStripBytes = 128 * 1024;
 
-// Doubles starting on a cache line, so that no vector load of a pixel pair's
-// eight values straddles two lines.
+// Doubles starting on a cache line, so that no vector load of a block's values
+// straddles two lines.
 class AlignedValues {
  public:
   explicit AlignedValues(size_t count) : storage_(count + kSlack) {
@@ -40,16 +40,32 @@ class AlignedValues {
   double* data_;
 };
 
+// The working values of a pixel: grey layouts need one channel (R = G = B),
+// layouts without alpha three; the rest all four.
+size_t workingChannels(const ImageInfo& info) {
+  switch (info.layout) {
+    case Layout::kGray8:
+    case Layout::kGray16:
+      return 1;
+    case Layout::kYCbCr:
+    case Layout::kCmyk:
+      return 3;
+    default:
+      return info.opaque ? 3 : 4;
+  }
+}
+
 // The horizontally resampled rows that the vertical pass still needs, each as
-// R, G, B, A per destination pixel, with whether its source row was opaque.
+// one plane of destination pixels per working channel, with whether its
+// source row was opaque.
 class RowRing {
  public:
-  RowRing(size_t rows, size_t width)
-      : rows_(rows), width_(width), values_(rows * kChannels * width), opaque_(rows, false) {}
+  RowRing(size_t rows, size_t values)
+      : rows_(rows), stride_(values), values_(rows * stride_), opaque_(rows, false) {}
   RowRing(const RowRing&) = delete;
   RowRing& operator=(const RowRing&) = delete;
 
-  double* row(int64_t sourceRow) { return values_.data() + slot(sourceRow) * kChannels * width_; }
+  double* row(int64_t sourceRow) { return values_.data() + slot(sourceRow) * stride_; }
   bool opaque(int64_t sourceRow) const { return opaque_[slot(sourceRow)]; }
   void setOpaque(int64_t sourceRow, bool opaque) { opaque_[slot(sourceRow)] = opaque; }
 
@@ -57,44 +73,46 @@ class RowRing {
   size_t slot(int64_t sourceRow) const { return static_cast<size_t>(sourceRow) % rows_; }
 
   size_t rows_;
-  size_t width_;
+  size_t stride_;
   AlignedValues values_;
   std::vector<bool> opaque_;
 };
 
-// Source rows are read and resampled across two at a time, which lets one
-// vector hold both rows' channels, strip by strip; canvas rows are emitted as
-// soon as their taps have all arrived.
+// Source rows are read and resampled across eight at a time, strip by strip,
+// so that a vector holds one channel of several rows; canvas rows are emitted
+// as soon as their taps have all arrived.
 class StreamedResampler {
  public:
   StreamedResampler(RowSource& source, int64_t canvasWidth, int64_t canvasHeight)
       : source_(source),
         reader_(source.info().layout, source.info().palette),
         bytesPerPixel_(bytesPerPixel(source.info().layout)),
+        channels_(workingChannels(source.info())),
         horizontal_(
             padWeights(computeAxisWeights(source.info().width, canvasWidth), source.info().width)),
-        strips_(stripsOf(horizontal_, static_cast<size_t>(source.info().width), kStripPixels)),
+        strips_(stripsOf(horizontal_, static_cast<size_t>(source.info().width),
+                         kStripBytes / (kBlockRows * channels_ * sizeof(double)))),
         vertical_(computeAxisWeights(source.info().height, canvasHeight)),
         width_(static_cast<size_t>(canvasWidth)),
-        stored_{std::vector<uint8_t>(static_cast<size_t>(source.info().width) * bytesPerPixel_),
-                std::vector<uint8_t>(static_cast<size_t>(source.info().width) * bytesPerPixel_)},
-        pixels_(2 * widestStrip()),
-        pair_(widestStrip() * kPairValues),
-        // The second row of a pair lands before the rows ready at the first are
-        // emitted, so the ring keeps one row more than the window.
-        ring_(sourceWindow(vertical_) + 1, width_),
+        stored_(kBlockRows,
+                std::vector<uint8_t>(static_cast<size_t>(source.info().width) * bytesPerPixel_)),
+        planes_(kBlockRows * channels_ * widestStrip()),
+        block_(widestStrip() * kBlockRows * channels_),
+        // A block's rows land before the rows ready at its first are emitted,
+        // so the ring keeps a block's rows more than the window.
+        ring_(sourceWindow(vertical_) + kBlockRows, channels_ * width_),
+        columnBytes_(channels_ * width_),
         canvas_(makeImage(canvasWidth, canvasHeight, Layout::kPremulRgba8)) {}
 
   Result<Image> run() {
     const int64_t sourceHeight = source_.info().height;
-    for (int64_t y = 0; y < sourceHeight; y += 2) {
-      const bool second = y + 1 < sourceHeight;
-      if (Status status = source_.readRow(stored_[0].data()); !status) return status.error();
-      if (second) {
-        if (Status status = source_.readRow(stored_[1].data()); !status) return status.error();
+    for (int64_t y = 0; y < sourceHeight; y += kBlockRows) {
+      const int64_t rows = std::min<int64_t>(kBlockRows, sourceHeight - y);
+      for (int64_t r = 0; r < rows; ++r) {
+        if (Status status = source_.readRow(stored_[r].data()); !status) return status.error();
       }
-      resamplePair(y, second);
-      emitRowsReadyAt(second ? y + 1 : y);
+      resampleBlockAt(y, rows);
+      emitRowsReadyAt(y + rows - 1);
     }
     emitRowsReadyAt(sourceHeight);
     return std::move(canvas_);
@@ -108,23 +126,41 @@ class StreamedResampler {
     return widest;
   }
 
-  // Without a second row the pair's second half holds stale values, which land
-  // in a ring slot that no canvas row reads. The strips cover every source
-  // pixel, so a row is opaque when all its strips are.
-  void resamplePair(int64_t y, bool second) {
-    std::array<bool, 2> opaque{true, true};
+  // Rows past the last source row repeat it; their results land in ring slots
+  // that no canvas row reads. The strips cover every source pixel, so a row is
+  // opaque when all its strips are.
+  void resampleBlockAt(int64_t y, int64_t rows) {
+    std::array<bool, kBlockRows> opaque;
+    opaque.fill(true);
+    const size_t widest = widestStrip();
+    BlockPlanes planes;
+    std::array<double*, kBlockRows> ringRows;
+    for (size_t r = 0; r < kBlockRows; ++r) {
+      ringRows[r] = ring_.row(y + static_cast<int64_t>(r));
+      for (size_t c = 0; c < channels_; ++c) {
+        planes[r][c] = planes_.data() + (r * channels_ + c) * widest;
+      }
+    }
     for (const Strip& strip : strips_) {
       const size_t pixels = strip.sourceEnd - strip.sourceBegin;
       const size_t offset = strip.sourceBegin * bytesPerPixel_;
-      const std::array<bool, 2> stripOpaque =
-          reader_.readRows(stored_[0].data() + offset, stored_[1].data() + offset,
-                           static_cast<int64_t>(pixels), pixels_.data());
-      opaque = {opaque[0] && stripOpaque[0], opaque[1] && stripOpaque[1]};
-      widenPixels(pixels_.data(), 2 * pixels, pair_.data());
-      resampleRowPair(horizontal_, strip, pair_.data(), ring_.row(y), ring_.row(y + 1));
+      for (size_t r = 0; r < kBlockRows; ++r) {
+        RowPlanes rowPlanes{};
+        for (size_t c = 0; c < channels_; ++c) {
+          rowPlanes[c] = planes_.data() + (r * channels_ + c) * widest;
+        }
+        const bool rowOpaque = reader_.readRow(storedRow(r, rows) + offset,
+                                               static_cast<int64_t>(pixels), channels_, rowPlanes);
+        opaque[r] = opaque[r] && rowOpaque;
+      }
+      fillBlock(planes, pixels, channels_, block_.data());
+      resampleBlock(horizontal_, strip, channels_, block_.data(), ringRows, width_);
     }
-    ring_.setOpaque(y, opaque[0]);
-    if (second) ring_.setOpaque(y + 1, opaque[1]);
+    for (int64_t r = 0; r < rows; ++r) ring_.setOpaque(y + r, opaque[static_cast<size_t>(r)]);
+  }
+
+  const uint8_t* storedRow(size_t r, int64_t rows) const {
+    return stored_[std::min(r, static_cast<size_t>(rows - 1))].data();
   }
 
   // Emits every destination row whose taps have all arrived by source row `y`.
@@ -149,21 +185,25 @@ class StreamedResampler {
       tapRows_.push_back(ring_.row(vertical_.source[k]));
       opaque = opaque && ring_.opaque(vertical_.source[k]);
     }
-    resampleColumns(tapRows_, std::span(vertical_.weight).subspan(begin, count), kChannels * width_,
-                    opaque, canvas_.row(static_cast<int64_t>(row)));
+    resampleColumns(tapRows_, std::span(vertical_.weight).subspan(begin, count), channels_ * width_,
+                    columnBytes_.data());
+    toCanvasPixels(columnBytes_.data(), width_, channels_, opaque,
+                   canvas_.row(static_cast<int64_t>(row)));
   }
 
   RowSource& source_;
   PixelReader reader_;
   size_t bytesPerPixel_;
+  size_t channels_;
   PaddedWeights horizontal_;
   std::vector<Strip> strips_;
   AxisWeights vertical_;
   size_t width_;
-  std::array<std::vector<uint8_t>, 2> stored_;
-  std::vector<Rgba16> pixels_;  // a strip of both rows, side by side
-  AlignedValues pair_;
+  std::vector<std::vector<uint8_t>> stored_;
+  std::vector<uint16_t> planes_;  // the reader's planes of the block's rows, for one strip
+  AlignedValues block_;
   RowRing ring_;
+  std::vector<uint8_t> columnBytes_;
   std::vector<const double*> tapRows_;
   Image canvas_;
   size_t nextRow_ = 0;

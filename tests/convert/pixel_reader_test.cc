@@ -59,6 +59,25 @@ std::vector<uint8_t> bytesOf16(std::initializer_list<uint16_t> values) {
   return bytes;
 }
 
+// One row read into four planes, its pixels given back side by side; planes
+// beyond `channels` keep the value 0xBEEF.
+struct ReadRow {
+  std::vector<Rgba16> pixels;
+  bool opaque;
+};
+
+ReadRow readRow(const PixelReader& reader, const uint8_t* row, int64_t width, size_t channels = 4) {
+  const auto pixels = static_cast<size_t>(width);
+  std::vector<uint16_t> planes(4 * pixels, 0xBEEF);
+  const RowPlanes pointers = {planes.data(), planes.data() + pixels, planes.data() + 2 * pixels,
+                              planes.data() + 3 * pixels};
+  ReadRow read{std::vector<Rgba16>(pixels), reader.readRow(row, width, channels, pointers)};
+  for (size_t x = 0; x < pixels; ++x) {
+    for (size_t c = 0; c < 4; ++c) read.pixels[x][c] = pointers[c][x];
+  }
+  return read;
+}
+
 struct RowCase {
   const char* name;
   Layout layout;
@@ -115,20 +134,12 @@ std::vector<RowCase> rowCases() {
   };
 }
 
-// Each case's row is read as the second of two rows, beside an opaque black one.
 TEST(PixelReaderTest, ReadsEveryLayoutAsPremultiplied16Bit) {
   for (const RowCase& c : rowCases()) {
     SCOPED_TRACE(c.name);
-    const PixelReader reader(c.layout, {});
-    std::vector<uint8_t> black(c.row.size(), 0);
-    if (c.layout == Layout::kRgba8) black = {0, 0, 0, 255, 0, 0, 0, 255};
-    if (c.layout == Layout::kRgba16) black = bytesOf16({0, 0, 0, 65535, 0, 0, 0, 65535});
-    if (c.layout == Layout::kPremulRgba8) black = {0, 0, 0, 255, 0, 0, 0, 255};
-    Rgba16 out[4];
-    EXPECT_EQ(reader.readRows(black.data(), c.row.data(), 2, out),
-              (std::array<bool, 2>{true, c.opaque}));
-    EXPECT_EQ(out[1], c.first);
-    EXPECT_EQ(out[3], c.second);
+    const ReadRow read = readRow(PixelReader(c.layout, {}), c.row.data(), 2);
+    EXPECT_EQ(read.opaque, c.opaque);
+    EXPECT_EQ(read.pixels, (std::vector<Rgba16>{c.first, c.second}));
   }
 }
 
@@ -138,11 +149,10 @@ TEST(PixelReaderTest, ReadsPaletteEntriesPremultiplied) {
   // An index beyond the palette reads as transparent black.
   const uint8_t opaqueRow[] = {0, 0};
   const uint8_t mixedRow[] = {1, 7};
-  Rgba16 out[4];
-  EXPECT_EQ(reader.readRows(opaqueRow, mixedRow, 2, out), (std::array<bool, 2>{true, false}));
-  EXPECT_EQ(out[0], (Rgba16{65535, 0, 0, 65535}));
-  EXPECT_EQ(out[1], (Rgba16{32896, 32896, 32896, 32896}));
-  EXPECT_EQ(out[3], (Rgba16{0, 0, 0, 0}));
+  EXPECT_TRUE(readRow(reader, opaqueRow, 2).opaque);
+  const ReadRow mixed = readRow(reader, mixedRow, 2);
+  EXPECT_FALSE(mixed.opaque);
+  EXPECT_EQ(mixed.pixels, (std::vector<Rgba16>{{32896, 32896, 32896, 32896}, {0, 0, 0, 0}}));
 }
 
 class PixelReaderOnTarget : public simd_testing::OnEveryTarget {};
@@ -151,7 +161,7 @@ class PixelReaderOnTarget : public simd_testing::OnEveryTarget {};
 constexpr int64_t kWidths[] = {1, 3, 7, 8, 15, 16, 17, 31, 33, 63, 64, 65, 4099};
 
 // The layouts read on vectors give, for random rows, what the per-pixel
-// equations give.
+// equations give, in as many planes as asked for and no more.
 TEST_P(PixelReaderOnTarget, ReadsVectorLayoutsByThePixelEquations) {
   struct Case {
     const char* name;
@@ -175,17 +185,18 @@ TEST_P(PixelReaderOnTarget, ReadsVectorLayoutsByThePixelEquations) {
   for (const Case& c : kCases) {
     const PixelReader reader(c.layout, {});
     const size_t bpp = bytesPerPixel(c.layout);
-    for (int64_t width : kWidths) {
-      SCOPED_TRACE(testing::Message() << c.name << ", width " << width);
-      std::vector<uint8_t> rows[2];
-      for (auto& row : rows) {
-        row.resize(static_cast<size_t>(width) * bpp);
+    for (size_t channels : {1, 3, 4}) {
+      for (int64_t width : kWidths) {
+        SCOPED_TRACE(testing::Message()
+                     << c.name << ", " << channels << " channels, width " << width);
+        std::vector<uint8_t> row(static_cast<size_t>(width) * bpp);
         for (uint8_t& v : row) v = static_cast<uint8_t>(random());
-      }
-      std::vector<Rgba16> out(2 * static_cast<size_t>(width));
-      reader.readRows(rows[0].data(), rows[1].data(), width, out.data());
-      for (size_t x = 0; x < out.size(); ++x) {
-        ASSERT_EQ(out[x], c.expected(&rows[x % 2][x / 2 * bpp])) << x;
+        const ReadRow read = readRow(reader, row.data(), width, channels);
+        for (size_t x = 0; x < read.pixels.size(); ++x) {
+          Rgba16 expected = c.expected(&row[x * bpp]);
+          for (size_t i = channels; i < 4; ++i) expected[i] = 0xBEEF;
+          ASSERT_EQ(read.pixels[x], expected) << x;
+        }
       }
     }
   }
@@ -199,36 +210,26 @@ TEST_P(PixelReaderOnTarget, PremultipliesEveryEightBitPair) {
       row.insert(row.end(), {uint8_t(c), uint8_t(255 - c), 0, uint8_t(a)});
   }
   const PixelReader reader(Layout::kRgba8, {});
-  const size_t width = row.size() / 4;
-  std::vector<Rgba16> out(2 * width);
-  reader.readRows(row.data(), row.data(), static_cast<int64_t>(width), out.data());
-  for (size_t x = 0; x < width; ++x) {
+  const auto width = static_cast<int64_t>(row.size() / 4);
+  const ReadRow read = readRow(reader, row.data(), width);
+  for (size_t x = 0; x < read.pixels.size(); ++x) {
     const uint8_t* p = &row[4 * x];
-    const Rgba16 expected =
-        premultiply16(widenSample(p[0]), widenSample(p[1]), 0, widenSample(p[3]));
-    ASSERT_EQ(out[2 * x], expected) << x;
-    ASSERT_EQ(out[2 * x + 1], expected) << x;
+    ASSERT_EQ(read.pixels[x],
+              premultiply16(widenSample(p[0]), widenSample(p[1]), 0, widenSample(p[3])))
+        << x;
   }
 }
 
-// One pixel short of opaque, wherever it is, makes its row translucent and
-// leaves the other row opaque.
+// One pixel short of opaque, wherever it is, makes the row translucent.
 TEST_P(PixelReaderOnTarget, FindsTheOneTranslucentPixelAnywhere) {
   constexpr int64_t kWidth = 67;
-  std::vector<uint8_t> rows[2] = {std::vector<uint8_t>(4 * kWidth, 255),
-                                  std::vector<uint8_t>(4 * kWidth, 255)};
+  std::vector<uint8_t> row(4 * kWidth, 255);
   const PixelReader reader(Layout::kRgba8, {});
-  std::vector<Rgba16> out(2 * kWidth);
-  EXPECT_EQ(reader.readRows(rows[0].data(), rows[1].data(), kWidth, out.data()),
-            (std::array<bool, 2>{true, true}));
-  for (size_t half = 0; half < 2; ++half) {
-    for (int64_t x = 0; x < kWidth; ++x) {
-      rows[half][4 * x + 3] = 254;
-      EXPECT_EQ(reader.readRows(rows[0].data(), rows[1].data(), kWidth, out.data()),
-                (std::array<bool, 2>{half == 1, half == 0}))
-          << "row " << half << ", pixel " << x;
-      rows[half][4 * x + 3] = 255;
-    }
+  EXPECT_TRUE(readRow(reader, row.data(), kWidth).opaque);
+  for (int64_t x = 0; x < kWidth; ++x) {
+    row[4 * x + 3] = 254;
+    EXPECT_FALSE(readRow(reader, row.data(), kWidth).opaque) << "pixel " << x;
+    row[4 * x + 3] = 255;
   }
 }
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/fixtures.h"
 #include <libdeflate.h>
+#include "support/fixtures.h"
 
 #include <algorithm>
 #include <cstring>
@@ -63,6 +63,7 @@ struct LayoutCase {
   Layout layout;
   int64_t width = 7;
   int64_t height = 5;
+  bool opaque = false;  // RGBA known to be opaque: truecolour without transparency
 };
 
 const LayoutCase kLayoutCases[] = {
@@ -72,8 +73,8 @@ const LayoutCase kLayoutCases[] = {
     {"gray8", Layout::kGray8},
     {"gray4_3x2", Layout::kGray8, 3, 2},
     {"gray16", Layout::kGray16},
-    {"rgb8", Layout::kRgba8},
-    {"rgb16", Layout::kRgba16},
+    {"rgb8", Layout::kRgba8, 7, 5, true},
+    {"rgb16", Layout::kRgba16, 7, 5, true},
     {"pal1", Layout::kPaletted},
     {"pal2", Layout::kPaletted},
     {"pal4", Layout::kPaletted},
@@ -103,6 +104,7 @@ TEST_P(PngLayoutTest, DecodesIntoItsLayoutWithTheStoredValues) {
   EXPECT_EQ(info.width, c.width);
   EXPECT_EQ(info.height, c.height);
   EXPECT_EQ(info.orientation, 1);
+  EXPECT_EQ(info.opaque, c.opaque);
   if (c.layout == Layout::kPaletted) {
     EXPECT_EQ(info.palette, expectedPalette(c.name));
   } else {
@@ -141,7 +143,7 @@ TEST_P(PngInterlacedTest, EqualsItsNonInterlacedTwin) {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, PngInterlacedTest,
                          ::testing::Values("gray8", "gray16", "rgb8", "pal4", "pal8", "rgba16",
-                                         "gray4_3x2"));
+                                           "gray4_3x2"));
 
 struct ErrorCase {
   const char* name;

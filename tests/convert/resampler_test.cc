@@ -17,12 +17,13 @@
 namespace imgb64::convert {
 namespace {
 
-RasterRowSource sourceOf(const Image& image) {
+RasterRowSource sourceOf(const Image& image, bool knownOpaque = false) {
   ImageInfo info;
   info.width = image.width;
   info.height = image.height;
   info.layout = image.layout;
   info.palette = image.palette;
+  info.opaque = knownOpaque;
   return RasterRowSource(image, info);
 }
 
@@ -132,11 +133,11 @@ class ImageMaker {
  public:
   explicit ImageMaker(uint32_t seed) : random_(seed) {}
 
-  Image make(Layout layout, int64_t width, int64_t height) {
+  Image make(Layout layout, int64_t width, int64_t height, bool allOpaque = false) {
     Image image = makeImage(width, height, layout);
     if (layout == Layout::kPaletted) image.palette = palette();
     for (int64_t y = 0; y < height; ++y) {
-      for (int64_t x = 0; x < width; ++x) fillPixel(image, x, y, y % 3 == 0);
+      for (int64_t x = 0; x < width; ++x) fillPixel(image, x, y, allOpaque || y % 3 == 0);
     }
     return image;
   }
@@ -246,6 +247,8 @@ constexpr SizeCase kSizes[] = {
     {1, 50, 1, 7},      // a single column
     {12, 10, 12, 10},   // the same size
     {700, 9, 61, 5},    // wide enough for several strips across
+    {3000, 3, 7, 2},    // several strips across even of one channel
+    {6, 70, 2, 19},     // taps of one canvas row from several blocks of rows
 };
 
 constexpr Layout kLayouts[] = {Layout::kGray8,    Layout::kGray16,     Layout::kYCbCr,
@@ -263,6 +266,25 @@ TEST_P(ResamplerOnTarget, MatchesAWholeImageReferenceForEveryLayout) {
                                       << size.height << ", seed " << seed);
       const Image image = ImageMaker(seed++).make(layout, size.sourceWidth, size.sourceHeight);
       RasterRowSource source = sourceOf(image);
+      const Result<Image> canvas = resampleToCanvas(source, size.width, size.height);
+      ASSERT_TRUE(canvas.ok()) << canvas.error().text();
+      EXPECT_TRUE(sameBytes(canvas->pixels, referenceResample(image, size.width, size.height)));
+    }
+  }
+}
+
+// RGBA that the decoder knows to be opaque is resampled without its alpha,
+// to the same pixels.
+TEST_P(ResamplerOnTarget, MatchesTheReferenceForRgbaKnownToBeOpaque) {
+  uint32_t seed = 100;
+  for (Layout layout : {Layout::kRgba8, Layout::kRgba16}) {
+    for (const SizeCase& size : kSizes) {
+      SCOPED_TRACE(testing::Message()
+                   << "layout " << int(layout) << ", " << size.sourceWidth << "x"
+                   << size.sourceHeight << " onto " << size.width << "x" << size.height);
+      const Image image =
+          ImageMaker(seed++).make(layout, size.sourceWidth, size.sourceHeight, true);
+      RasterRowSource source = sourceOf(image, true);
       const Result<Image> canvas = resampleToCanvas(source, size.width, size.height);
       ASSERT_TRUE(canvas.ok()) << canvas.error().text();
       EXPECT_TRUE(sameBytes(canvas->pixels, referenceResample(image, size.width, size.height)));
