@@ -42,6 +42,7 @@ class CapturingSystem : public platform::System {
   Result<std::unique_ptr<platform::InputFile>> openInput(const std::string& path) override {
     return native_->openInput(path);
   }
+  uint64_t sizeHint(const std::string& path) override { return native_->sizeHint(path); }
   Status writeFileAtomic(const std::string& path, std::string_view content) override {
     writes.push_back(path);
     return native_->writeFileAtomic(path, content);
