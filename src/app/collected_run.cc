@@ -34,8 +34,8 @@ int runCollected(const std::vector<platform::DirEntry>& entries, const Config& c
     system.writeOut("  ✓ Añadido: " + name + "\n");
     ++processed;
   };
-  runOrdered<Result<std::string>>(images.size(), workers, workers * kPendingPerWorker, convert,
-                                  add);
+  runOrdered<Result<std::string>>(images.size(), workers, workers * kPendingPerWorker, convert, add,
+                                  conversionCosts(images, workers, system));
 
   if (processed == 0) {
     system.writeOut("No se encontraron imágenes para procesar\n");

@@ -3,8 +3,10 @@
 // one-by-one run, while the costly part runs on every core.
 #pragma once
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -14,14 +16,30 @@
 
 namespace imgb64::app {
 
+// Among the items of [first, end) not yet started, the one of highest cost, the
+// lowest index among equals. `first` is not yet started.
+inline size_t costliestUnstarted(size_t first, size_t end, const std::vector<bool>& started,
+                                 const std::vector<uint64_t>& costs) {
+  size_t best = first;
+  for (size_t i = first + 1; i < end; ++i) {
+    if (!started[i] && costs[i] > costs[best]) best = i;
+  }
+  return best;
+}
+
 // Calls produce(i) for i in [0, count) on up to `workers` threads and
 // consume(i, result) on the calling thread in increasing i. At most `window`
 // items are produced but not yet consumed, which bounds the memory in flight.
-// With one worker everything runs on the calling thread, one item at a time.
+// `costs` is empty or holds one cost per item: a free worker then takes, among
+// the items that fit in the window, the costliest not yet started, so that the
+// longest items do not start last and hold up the end of the run; without
+// costs items are taken in order. With one worker everything runs on the
+// calling thread, one item at a time, in order.
 template <typename T>
 void runOrdered(size_t count, size_t workers, size_t window,
                 const std::function<T(size_t)>& produce,
-                const std::function<void(size_t, T&&)>& consume) {
+                const std::function<void(size_t, T&&)>& consume,
+                const std::vector<uint64_t>& costs = {}) {
   if (workers <= 1 || count <= 1) {
     for (size_t i = 0; i < count; ++i) consume(i, produce(i));
     return;
@@ -30,17 +48,30 @@ void runOrdered(size_t count, size_t workers, size_t window,
   std::mutex mutex;
   std::condition_variable changed;
   std::vector<std::optional<T>> done(count);
-  size_t nextToProduce = 0;
+  std::vector<bool> started(count);
+  size_t firstUnstarted = 0;  // every item below it has been started
   size_t nextToConsume = 0;
+
+  // Marks the item a free worker takes as started; called with the mutex held.
+  const auto takeNext = [&] {
+    const size_t end = std::min(count, nextToConsume + window);
+    const size_t index =
+        costs.empty() ? firstUnstarted : costliestUnstarted(firstUnstarted, end, started, costs);
+    started[index] = true;
+    while (firstUnstarted < count && started[firstUnstarted]) ++firstUnstarted;
+    return index;
+  };
 
   auto work = [&] {
     for (;;) {
       size_t index;
       {
         std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return nextToProduce >= count || nextToProduce < nextToConsume + window; });
-        if (nextToProduce >= count) return;
-        index = nextToProduce++;
+        changed.wait(lock, [&] {
+          return firstUnstarted >= count || firstUnstarted < nextToConsume + window;
+        });
+        if (firstUnstarted >= count) return;
+        index = takeNext();
       }
       T result = produce(index);
       {

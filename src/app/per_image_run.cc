@@ -33,7 +33,7 @@ void runPerImage(const std::vector<platform::DirEntry>& entries, const Config& c
     ++processed;
   };
   runOrdered<Result<ConvertedImage>>(images.size(), workers, workers * kPendingPerWorker, convert,
-                                     finish);
+                                     finish, conversionCosts(images, workers, system));
   std::string summary = "\n";
   summary.append(std::to_string(processed)).append(" imágenes procesadas correctamente\n");
   system.writeOut(summary);

@@ -14,4 +14,13 @@ std::vector<SelectedImage> selectImages(const std::vector<platform::DirEntry>& e
   return images;
 }
 
+std::vector<uint64_t> conversionCosts(const std::vector<SelectedImage>& images, size_t workers,
+                                      platform::System& system) {
+  std::vector<uint64_t> costs;
+  if (workers <= 1) return costs;
+  costs.reserve(images.size());
+  for (const SelectedImage& image : images) costs.push_back(system.sizeHint(image.inputPath));
+  return costs;
+}
+
 }  // namespace imgb64::app

@@ -86,6 +86,12 @@ class PosixSystem : public System {
     return std::unique_ptr<InputFile>(std::make_unique<PosixInputFile>(fd, path));
   }
 
+  uint64_t sizeHint(const std::string& path) override {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+    return static_cast<uint64_t>(st.st_size);
+  }
+
   Status writeFileAtomic(const std::string& path, std::string_view content) override {
     return replaceFile(path, content);
   }

@@ -51,6 +51,10 @@ class System {
   // A failure reads "open PATH: description".
   virtual Result<std::unique_ptr<InputFile>> openInput(const std::string& path) = 0;
 
+  // The size in bytes of the file at `path`, or 0 when it cannot be had or the
+  // path is no file. Only a hint by which work is ordered: nothing is reported.
+  virtual uint64_t sizeHint(const std::string& path) = 0;
+
   // Replaces the file at `path` with `content` as a whole: the content goes to a
   // temporary file in the same folder that is then renamed over the target, so
   // that on failure the target keeps its previous content. A failure reads

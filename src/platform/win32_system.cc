@@ -71,6 +71,15 @@ class Win32System : public System {
     return std::unique_ptr<InputFile>(std::make_unique<Win32InputFile>(file, path));
   }
 
+  uint64_t sizeHint(const std::string& path) override {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(wideFromUtf8(path).c_str(), GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      return 0;
+    }
+    return (uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+  }
+
   Status writeFileAtomic(const std::string& path, std::string_view content) override {
     return replaceFile(path, content);
   }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "app/tool.h"
 #include "support/cli_runner.h"
@@ -42,6 +43,10 @@ class CapturingSystem : public platform::System {
   Result<std::unique_ptr<platform::InputFile>> openInput(const std::string& path) override {
     return native_->openInput(path);
   }
+  uint64_t sizeHint(const std::string& path) override {
+    sized.push_back(path);
+    return native_->sizeHint(path);
+  }
   Status writeFileAtomic(const std::string& path, std::string_view content) override {
     writes.push_back(path);
     return native_->writeFileAtomic(path, content);
@@ -49,6 +54,7 @@ class CapturingSystem : public platform::System {
 
   std::string out, err;
   std::vector<std::string> writes;
+  std::vector<std::string> sized;
 
  private:
   std::unique_ptr<platform::System> native_ = platform::makeNativeSystem();
@@ -85,11 +91,16 @@ TEST(PerImageRun, SeveralWorkersGiveTheBytesOfAOneByOneRun) {
       const std::string dir = (root / "imagenes").string();
       std::vector<std::string> args = {"imgb64", "-dir", dir};
       if (*mode != 0) args.push_back(mode);
+      std::vector<std::string> images;
+      for (const auto& [name, content] : contents(root / "imagenes")) images.push_back("/" + name);
       CapturingSystem system;
       EXPECT_EQ(app::runTool(args, system, workers), 0);
       EXPECT_EQ(system.err, "");
       const std::map<std::string, std::string> files = contents(root / "imagenes");
       for (std::string& path : system.writes) path = path.substr(dir.size());
+      for (std::string& path : system.sized) path = path.substr(dir.size());
+      // Several workers ask once for the size of each image, in listing order; one asks for none.
+      EXPECT_EQ(system.sized, workers == 1 ? std::vector<std::string>{} : images) << mode;
       if (workers == 1) {
         firstFiles = files;
         firstOut = system.out;

@@ -71,5 +71,21 @@ TEST(PosixInput, ReadsTheWholeFileAndReportsAMissingOne) {
   EXPECT_EQ(none.error().text(), "open " + missing + ": no such file or directory");
 }
 
+TEST(PosixSizeHint, GivesAFileSizeAndZeroForAnythingElse) {
+  ScratchFolder root;
+  writeFile(root / "foto.jpg", std::string(12345, 'x'));
+  writeFile(root / "vacía.png", "");
+  fs::create_directory(root / "viejas");
+  const std::unique_ptr<System> system = makeNativeSystem();
+  const struct {
+    const char* name;
+    uint64_t size;
+  } cases[] = {
+      {"foto.jpg", 12345}, {"vacía.png", 0}, {"viejas", 0}, {"nada.jpg", 0}, {"foto.jpg/x", 0}};
+  for (const auto& [name, size] : cases) {
+    EXPECT_EQ(system->sizeHint((root / name).string()), size) << name;
+  }
+}
+
 }  // namespace
 }  // namespace imgb64::platform

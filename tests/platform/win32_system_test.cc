@@ -48,5 +48,20 @@ TEST(Win32Input, AMissingFileOrAFolderFailsAtOpen) {
             "open " + folder + ": " + describeSystemError(ERROR_ACCESS_DENIED));
 }
 
+TEST(Win32SizeHint, GivesAFileSizeAndZeroForAnythingElse) {
+  ScratchFolder root;
+  writeFile(root / "ñandú.jpg", std::string(12345, 'x'));
+  writeFile(root / "vacía.png", "");
+  fs::create_directory(root / "viejas");
+  const std::unique_ptr<System> system = makeNativeSystem();
+  const struct {
+    const char* name;
+    uint64_t size;
+  } cases[] = {{"ñandú.jpg", 12345}, {"vacía.png", 0}, {"viejas", 0}, {"nada.jpg", 0}};
+  for (const auto& [name, size] : cases) {
+    EXPECT_EQ(system->sizeHint(utf8Of(root / name)), size) << name;
+  }
+}
+
 }  // namespace
 }  // namespace imgb64::platform

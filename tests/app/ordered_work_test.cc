@@ -1,0 +1,128 @@
+// Ordered work: results are consumed in the order of the items whatever the
+// workers, the window bounds what is in flight, and costs decide which item a
+// free worker starts.
+#include "app/ordered_work.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <numeric>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace imgb64::app {
+namespace {
+
+std::vector<size_t> indicesBelow(size_t count) {
+  std::vector<size_t> indices(count);
+  std::iota(indices.begin(), indices.end(), size_t{0});
+  return indices;
+}
+
+struct HeldRun {
+  std::vector<size_t> startsWhileHeld;
+  std::vector<size_t> consumed;
+};
+
+// Runs `count` items on two workers. Item 0, taken first, is held until `held`
+// other items have started: meanwhile the other worker alone takes items, one
+// after another, so the order of their starts is the order in which they were
+// taken.
+HeldRun runWithTheFirstHeld(size_t count, size_t window, const std::vector<uint64_t>& costs,
+                            size_t held) {
+  std::mutex mutex;
+  std::condition_variable started;
+  std::vector<size_t> starts;
+  HeldRun run;
+  const auto produce = [&](size_t i) {
+    std::unique_lock lock(mutex);
+    if (i == 0) {
+      started.wait(lock, [&] { return starts.size() >= held; });
+      run.startsWhileHeld = starts;
+    } else {
+      starts.push_back(i);
+      started.notify_all();
+    }
+    return i * 10;
+  };
+  const auto consume = [&](size_t i, size_t&& result) {
+    EXPECT_EQ(result, i * 10);
+    run.consumed.push_back(i);
+  };
+  runOrdered<size_t>(count, 2, window, produce, consume, costs);
+  return run;
+}
+
+TEST(OrderedWork, AFreeWorkerTakesTheCostliestItemWithinTheWindow) {
+  const struct {
+    const char* what;
+    size_t window;
+    std::vector<uint64_t> costs;
+    std::vector<size_t> startsWhileHeld;
+  } cases[] = {
+      {"without costs, in order", 6, {}, {1, 2, 3, 4, 5}},
+      {"costliest first, lowest index among equals", 6, {9, 4, 6, 4, 6, 2}, {2, 4, 1, 3, 5}},
+      {"costlier items beyond the window wait", 4, {9, 1, 5, 3, 8, 7}, {2, 3, 1}},
+  };
+  for (const auto& c : cases) {
+    const HeldRun run = runWithTheFirstHeld(6, c.window, c.costs, c.startsWhileHeld.size());
+    EXPECT_EQ(run.startsWhileHeld, c.startsWhileHeld) << c.what;
+    EXPECT_EQ(run.consumed, indicesBelow(6)) << c.what;
+  }
+}
+
+TEST(OrderedWork, KeepsToTheWindowAndConsumesInOrderWhateverTheCosts) {
+  constexpr size_t kCount = 200;
+  std::vector<uint64_t> rising(kCount), falling(kCount), mixed(kCount);
+  for (size_t i = 0; i < kCount; ++i) {
+    rising[i] = i;
+    falling[i] = kCount - i;
+    mixed[i] = i * 37 % 11;
+  }
+  for (const std::vector<uint64_t>& costs : {std::vector<uint64_t>{}, rising, falling, mixed}) {
+    for (const size_t workers : {size_t{2}, size_t{5}}) {
+      const size_t window = workers * 2;
+      std::mutex mutex;
+      size_t consumedCount = 0;
+      std::vector<size_t> beyondTheWindow;
+      std::vector<size_t> consumed;
+      const auto produce = [&](size_t i) {
+        std::lock_guard lock(mutex);
+        if (i >= consumedCount + window) beyondTheWindow.push_back(i);
+        return std::to_string(i);
+      };
+      const auto consume = [&](size_t i, std::string&& result) {
+        EXPECT_EQ(result, std::to_string(i));
+        std::lock_guard lock(mutex);
+        consumed.push_back(i);
+        ++consumedCount;
+      };
+      runOrdered<std::string>(kCount, workers, window, produce, consume, costs);
+      EXPECT_EQ(beyondTheWindow, std::vector<size_t>{}) << workers << " workers";
+      EXPECT_EQ(consumed, indicesBelow(kCount)) << workers << " workers";
+    }
+  }
+}
+
+TEST(OrderedWork, OneWorkerRunsEachItemInOrderOnTheCallingThread) {
+  std::vector<std::string> events;
+  const std::thread::id caller = std::this_thread::get_id();
+  const auto produce = [&](size_t i) {
+    EXPECT_EQ(std::this_thread::get_id(), caller);
+    events.push_back("produce " + std::to_string(i));
+    return i;
+  };
+  const auto consume = [&](size_t i, size_t&&) {
+    EXPECT_EQ(std::this_thread::get_id(), caller);
+    events.push_back("consume " + std::to_string(i));
+  };
+  runOrdered<size_t>(3, 1, 2, produce, consume, {1, 5, 3});
+  EXPECT_EQ(events, (std::vector<std::string>{"produce 0", "consume 0", "produce 1", "consume 1",
+                                              "produce 2", "consume 2"}));
+}
+
+}  // namespace
+}  // namespace imgb64::app
