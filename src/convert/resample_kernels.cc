@@ -39,16 +39,19 @@ HWY_INLINE hn::Vec<hn::Rebind<uint8_t, D>> highBytes(D d, hn::Vec<D> v) {
 }
 
 #if HWY_TARGET != HWY_SCALAR
-using D16 = hn::Full128<uint16_t>;
+using D16 = hn::ScalableTag<uint16_t>;
 using V16 = hn::Vec<D16>;
-static_assert(kBlockRows == hn::MaxLanes(D16()));
+// Pixels a vector of 16-bit values holds: eight in each 128-bit block.
+constexpr size_t kFillStep = hn::MaxLanes(D16());
+static_assert(kFillStep % kBlockRows == 0);
 
-// Eight rows of eight pixels' values in, eight pixels of eight rows' values
-// out: pairs of rows, then of pairs, then of fours, interleaved.
+// In each 128-bit block, eight rows of eight pixels' values in, eight pixels
+// of eight rows' values out: pairs of rows, then of pairs, then of fours,
+// interleaved. Block b of v[j] ends up holding pixel 8 * b + j.
 HWY_INLINE void transposeEight(V16 (&v)[kBlockRows]) {
   const D16 d16;
-  const hn::Full128<uint32_t> d32;
-  const hn::Full128<uint64_t> d64;
+  const hn::Repartition<uint32_t, D16> d32;
+  const hn::Repartition<uint64_t, D16> d64;
   V16 a[kBlockRows];
   for (size_t r = 0; r < kBlockRows; r += 2) {
     a[r] = hn::InterleaveLower(d16, v[r], v[r + 1]);
@@ -72,37 +75,35 @@ HWY_INLINE void transposeEight(V16 (&v)[kBlockRows]) {
 }
 
 // Eight 16-bit values as eight doubles.
-template <class D>
-HWY_INLINE void widenEight(D d, V16 v, double* out) {
-  const hn::Rebind<int32_t, D> di;
-  const hn::Rebind<uint16_t, D> du;
-  constexpr size_t kLanes = hn::MaxLanes(D());
-  if constexpr (kLanes == kBlockRows) {
-    hn::StoreU(hn::PromoteTo(d, hn::PromoteTo(di, v)), d, out);
-  } else {
-    alignas(16) uint16_t values[kBlockRows];
-    hn::Store(v, D16(), values);
-    for (size_t j = 0; j < kBlockRows; j += kLanes) {
-      hn::StoreU(hn::PromoteTo(d, hn::PromoteTo(di, hn::LoadU(du, values + j))), d, out + j);
-    }
+HWY_INLINE void widenEight(const uint16_t* in, double* out) {
+  const hn::ScalableTag<double> d;
+  const hn::Rebind<int32_t, decltype(d)> di;
+  const hn::Rebind<uint16_t, decltype(d)> du;
+  constexpr size_t kLanes = hn::MaxLanes(decltype(d)());
+  for (size_t j = 0; j < kBlockRows; j += kLanes) {
+    hn::StoreU(hn::PromoteTo(d, hn::PromoteTo(di, hn::LoadU(du, in + j))), d, out + j);
   }
 }
 #endif
 
-// Eight pixels at a time through a transposition; the pixels left over, and
-// everything without vectors, one value at a time.
+// A vector's worth of pixels at a time through a transposition; the pixels
+// left over, and everything without vectors, one value at a time.
 template <size_t kChannels>
 void fillBlockOf(const BlockPlanes& planes, size_t count, double* out) {
   constexpr size_t kStride = kBlockRows * kChannels;
   size_t x = 0;
 #if HWY_TARGET != HWY_SCALAR
-  for (; x + kBlockRows <= count; x += kBlockRows) {
+  for (; x + kFillStep <= count; x += kFillStep) {
     for (size_t c = 0; c < kChannels; ++c) {
       V16 v[kBlockRows];
       for (size_t r = 0; r < kBlockRows; ++r) v[r] = hn::LoadU(D16(), planes[r][c] + x);
       transposeEight(v);
       for (size_t j = 0; j < kBlockRows; ++j) {
-        widenEight(hn::ScalableTag<double>(), v[j], out + (x + j) * kStride + c * kBlockRows);
+        alignas(64) uint16_t values[kFillStep];
+        hn::Store(v[j], D16(), values);
+        for (size_t b = 0; b < kFillStep; b += kBlockRows) {
+          widenEight(values + b, out + (x + b + j) * kStride + c * kBlockRows);
+        }
       }
     }
   }
