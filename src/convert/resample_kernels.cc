@@ -99,8 +99,9 @@ void fillBlockOf(const BlockPlanes& planes, size_t count, double* out) {
       for (size_t r = 0; r < kBlockRows; ++r) v[r] = hn::LoadU(D16(), planes[r][c] + x);
       transposeEight(v);
       for (size_t j = 0; j < kBlockRows; ++j) {
-        alignas(64) uint16_t values[kFillStep];
-        hn::Store(v[j], D16(), values);
+        // Unaligned stores throughout: MinGW does not align the stack beyond 16 bytes.
+        uint16_t values[kFillStep];
+        hn::StoreU(v[j], D16(), values);
         for (size_t b = 0; b < kFillStep; b += kBlockRows) {
           widenEight(values + b, out + (x + b + j) * kStride + c * kBlockRows);
         }
@@ -179,7 +180,7 @@ HWY_INLINE void resampleBatch(D d, const PaddedWeights& weights, const Strip& st
     weightRuns[b] = weights.weight.data() + (i + b) * weights.taps;
     values[b] = block + (weights.first[i + b] - strip.sourceBegin) * kValues;
   }
-  alignas(64) double sums[kBatch * kValues];
+  double sums[kBatch * kValues];
   sumBatch<kVectors, kBatch>(d, weightRuns, values, weights.taps, sums);
   for (size_t b = 0; b < kBatch; ++b)
     storePixel<kChannels>(sums + b * kValues, i + b, rows, planeSize);
