@@ -124,6 +124,53 @@ void FillBlock(const BlockPlanes& planes, size_t count, size_t channels, double*
   fillBlockOf<4>(planes, count, out);
 }
 
+// Where a block's sums go: for row r and channel c, rows[r] + c * planeSize,
+// from destination index `first` on.
+struct BlockOutput {
+  const std::array<double*, kBlockRows>& rows;
+  size_t planeSize;
+  size_t first;
+
+  double* at(size_t value) const {
+    return rows[value % kBlockRows] + value / kBlockRows * planeSize + first;
+  }
+};
+
+// Stores the sums of kBatch consecutive destination indices. With two or four
+// of them, each vector of sums is interleaved across the batch, so that every
+// row and channel takes its kBatch sums in one store; otherwise one by one.
+template <size_t kVectors, size_t kBatch, class D>
+HWY_INLINE void storeBatch(D d, const hn::Vec<D> (&acc)[kBatch][kVectors],
+                           const BlockOutput& output) {
+  constexpr size_t kLanes = hn::MaxLanes(D());
+  if constexpr (kBatch == 2 || kBatch == 4) {
+    const hn::CappedTag<double, kBatch> dBatch;
+    constexpr size_t kBatchLanes = hn::MaxLanes(decltype(dBatch)());
+    for (size_t v = 0; v < kVectors; ++v) {
+      double interleaved[kBatch * kLanes];
+      if constexpr (kBatch == 2) {
+        hn::StoreInterleaved2(acc[0][v], acc[1][v], d, interleaved);
+      } else {
+        hn::StoreInterleaved4(acc[0][v], acc[1][v], acc[2][v], acc[3][v], d, interleaved);
+      }
+      for (size_t lane = 0; lane < kLanes; ++lane) {
+        double* to = output.at(v * kLanes + lane);
+        for (size_t b = 0; b < kBatch; b += kBatchLanes) {
+          hn::StoreU(hn::LoadU(dBatch, interleaved + lane * kBatch + b), dBatch, to + b);
+        }
+      }
+    }
+  } else {
+    for (size_t b = 0; b < kBatch; ++b) {
+      for (size_t v = 0; v < kVectors; ++v) {
+        double sums[kLanes];
+        hn::StoreU(acc[b][v], d, sums);
+        for (size_t lane = 0; lane < kLanes; ++lane) output.at(v * kLanes + lane)[b] = sums[lane];
+      }
+    }
+  }
+}
+
 // The sums of kBatch destination indices side by side, each of kVectors
 // vectors (a block's values of one source pixel), so that enough independent
 // additions run to hide their latency; each lane adds its taps in order. The
@@ -131,7 +178,7 @@ void FillBlock(const BlockPlanes& planes, size_t count, size_t channels, double*
 // registers; kept out of line, where GCC does so for 512-bit sums too.
 template <size_t kVectors, size_t kBatch, class D>
 HWY_NOINLINE void sumBatch(D d, const double* const* weightRuns, const double* const* values,
-                           size_t taps, double* sums) {
+                           size_t taps, const BlockOutput& output) {
   using V = hn::Vec<D>;
   constexpr size_t kLanes = hn::MaxLanes(D());
   constexpr size_t kStride = kVectors * kLanes;
@@ -152,21 +199,7 @@ HWY_NOINLINE void sumBatch(D d, const double* const* weightRuns, const double* c
       }
     }
   }
-  HWY_UNROLL(16)
-  for (size_t b = 0; b < kBatch; ++b) {
-    HWY_UNROLL(32)
-    for (size_t v = 0; v < kVectors; ++v)
-      hn::StoreU(acc[b][v], d, sums + (b * kVectors + v) * kLanes);
-  }
-}
-
-// One destination pixel's sums, channel by channel, into the rows' planes.
-template <size_t kChannels>
-HWY_INLINE void storePixel(const double* sums, size_t i,
-                           const std::array<double*, kBlockRows>& rows, size_t planeSize) {
-  for (size_t c = 0; c < kChannels; ++c) {
-    for (size_t r = 0; r < kBlockRows; ++r) rows[r][c * planeSize + i] = sums[c * kBlockRows + r];
-  }
+  storeBatch<kVectors, kBatch>(d, acc, output);
 }
 
 template <size_t kVectors, size_t kBatch, size_t kChannels, class D>
@@ -180,10 +213,7 @@ HWY_INLINE void resampleBatch(D d, const PaddedWeights& weights, const Strip& st
     weightRuns[b] = weights.weight.data() + (i + b) * weights.taps;
     values[b] = block + (weights.first[i + b] - strip.sourceBegin) * kValues;
   }
-  double sums[kBatch * kValues];
-  sumBatch<kVectors, kBatch>(d, weightRuns, values, weights.taps, sums);
-  for (size_t b = 0; b < kBatch; ++b)
-    storePixel<kChannels>(sums + b * kValues, i + b, rows, planeSize);
+  sumBatch<kVectors, kBatch>(d, weightRuns, values, weights.taps, BlockOutput{rows, planeSize, i});
 }
 
 template <size_t kChannels>
