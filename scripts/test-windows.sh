@@ -31,7 +31,12 @@ trap 'stop_wine; rm -rf "$WINEPREFIX"' EXIT
 wineserver -p < /dev/null > /dev/null 2>&1
 wineboot -i < /dev/null > /dev/null 2>&1
 
-ctest --preset windows -j"$(nproc)"
+# A test that fails is run once more, alone: in a fresh prefix, one of the
+# first test processes has been seen to fail once (a unit test of opening
+# files, which passed in every other run). A real fault fails both times, and
+# the first run's output stays in the log.
+ctest --preset windows -j"$(nproc)" --output-on-failure ||
+  ctest --preset windows --rerun-failed --output-on-failure
 linux=build/release/imgb64
 [ -x "$linux" ] || linux=
 bash tests/windows/e2e.sh build/windows/imgb64.exe $linux
