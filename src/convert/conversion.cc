@@ -112,7 +112,8 @@ Result<std::string> convertToBase64(std::span<const uint8_t> content,
   const FitTarget target = fitImage(width, height, settings.maxWidth, settings.maxHeight);
 
   const Status canvas = target.resize ? checkCanvas(info.format, target) : Status::success();
-  const std::shared_ptr<void> admitted = gate ? gate(workingBytes(info, target, canvas.ok())) : nullptr;
+  const std::shared_ptr<void> admitted =
+      gate ? gate(workingBytes(info, target, canvas.ok())) : nullptr;
   if (!canvas) {
     if (Status drained = drainRows(**source); !drained) return drained.error().wrap(kDecodeContext);
     return canvas.error().wrap(kEncodeContext);

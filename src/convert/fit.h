@@ -7,7 +7,7 @@
 namespace imgb64::convert {
 
 struct FitTarget {
-  int64_t width = 0;   // may be 0 or negative (the canvas then has the absolute size)
+  int64_t width = 0;  // may be 0 or negative (the canvas then has the absolute size)
   int64_t height = 0;
   bool resize = false;  // false: the image is kept as it is
   // False when a target does not fit a signed 64-bit integer (only possible

@@ -42,6 +42,10 @@ Image makeImage(int64_t width, int64_t height, Layout layout) {
   return image;
 }
 
+Status RowSource::readComponents(const std::array<uint8_t*, 3>&) {
+  return Error("image: rows are not held as components");
+}
+
 RasterRowSource::RasterRowSource(Image image, ImageInfo info)
     : image_(std::move(image)), info_(std::move(info)) {}
 

@@ -2,9 +2,11 @@
 // source through which decoders hand their pixels to the rest of the conversion.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/result.h"
@@ -83,6 +85,16 @@ class RowSource {
   virtual const ImageInfo& info() const = 0;
   // Decodes the next row into `out`, which holds info().width * bytesPerPixel bytes.
   virtual Status readRow(uint8_t* out) = 0;
+
+  // A kYCbCr source that holds its components apart, as a JPEG stores them,
+  // can hand out its rows as those components instead, which spares putting
+  // the samples side by side: how many pixels each sample of Y, Cb and Cr
+  // covers across. Pixel x of a row takes sample x / span of each component.
+  virtual std::optional<std::array<size_t, 3>> componentSpans() const { return std::nullopt; }
+  // Decodes the next row as its components, ceil(width / span) samples into
+  // each buffer. Only for a source with component spans; rows are read by
+  // this or by readRow, never both.
+  virtual Status readComponents(const std::array<uint8_t*, 3>& out);
 };
 
 // Serves the rows of a whole raster, e.g. one that a decoder had to read at once.

@@ -1,5 +1,6 @@
 #include "convert/jpeg_decoder.h"
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -89,13 +90,17 @@ class JpegRowSource final : public RowSource {
 
   const ImageInfo& info() const override { return info_; }
   Status readRow(uint8_t* out) override;
+  std::optional<std::array<size_t, 3>> componentSpans() const override { return spans_; }
+  Status readComponents(const std::array<uint8_t*, 3>& out) override;
 
  private:
   Status readHeader();
   Status chooseLayout();
   Status startDecompress();
   Status readScanline(uint8_t* out);
-  Status readRawRow(uint8_t* out);
+  Status beginRow();
+  Status endRow();
+  Status loadPlanes();
   Status finish();
   Status fail(Error error) {
     failure_ = std::move(error);
@@ -110,7 +115,8 @@ class JpegRowSource final : public RowSource {
   bool invertInk_ = false;
   bool started_ = false;
   std::optional<JpegRawRows> raw_;  // YCbCr files, unless libjpeg cannot repeat their chroma
-  int64_t next_ = 0;                // rows handed out
+  std::optional<std::array<size_t, 3>> spans_;  // known before the first row, for raw output
+  int64_t next_ = 0;                            // rows handed out
   std::optional<Error> failure_;
 };
 
@@ -161,6 +167,7 @@ Status JpegRowSource::chooseLayout() {
       } else {
         cinfo_.out_color_space = JCS_YCbCr;
         cinfo_.raw_data_out = JpegRawRows::suits(cinfo_) ? TRUE : FALSE;
+        if (cinfo_.raw_data_out) spans_ = JpegRawRows::spans(cinfo_);
         info_.layout = Layout::kYCbCr;
       }
       return Status::success();
@@ -197,20 +204,42 @@ Status JpegRowSource::startDecompress() {
   return Status::success();
 }
 
-Status JpegRowSource::readRow(uint8_t* out) {
+Status JpegRowSource::beginRow() {
   if (failure_) return *failure_;
   if (next_ >= info_.height) return Error("image: no more rows");
   if (!started_) {
     started_ = true;
     if (Status status = startDecompress(); !status) return status;
   }
-  if (Status status = raw_ ? readRawRow(out) : readScanline(out); !status) return status;
+  return Status::success();
+}
+
+Status JpegRowSource::endRow() {
+  if (++next_ == info_.height) return finish();
+  return Status::success();
+}
+
+Status JpegRowSource::readRow(uint8_t* out) {
+  if (Status status = beginRow(); !status) return status;
+  if (raw_) {
+    if (Status status = loadPlanes(); !status) return status;
+    raw_->writeRow(out);
+  } else if (Status status = readScanline(out); !status) {
+    return status;
+  }
   if (invertInk_) {
     const size_t size = static_cast<size_t>(info_.width) * bytesPerPixel(info_.layout);
     for (size_t i = 0; i < size; ++i) out[i] = static_cast<uint8_t>(255 - out[i]);
   }
-  if (++next_ == info_.height) return finish();
-  return Status::success();
+  return endRow();
+}
+
+Status JpegRowSource::readComponents(const std::array<uint8_t*, 3>& out) {
+  if (!spans_) return RowSource::readComponents(out);
+  if (Status status = beginRow(); !status) return status;
+  if (Status status = loadPlanes(); !status) return status;
+  raw_->copyRow(out);
+  return endRow();
 }
 
 Status JpegRowSource::readScanline(uint8_t* out) {
@@ -225,16 +254,14 @@ Status JpegRowSource::readScanline(uint8_t* out) {
 
 // A new row of MCUs is read when the planes are used up, which is when
 // libjpeg would decode it for the scanline reads as well.
-Status JpegRowSource::readRawRow(uint8_t* out) {
-  if (raw_->needsPlanes()) {
-    JpegRawRows* const raw = &*raw_;
-    JDIMENSION rows = 0;
-    if (!runLibjpeg(errors_, [this, raw, &rows] { rows = raw->readPlanes(&cinfo_); })) {
-      return fail(libraryFailure(errors_));
-    }
-    if (rows == 0) return fail(invalidFormat("Premature end of JPEG file"));
+Status JpegRowSource::loadPlanes() {
+  if (!raw_->needsPlanes()) return Status::success();
+  JpegRawRows* const raw = &*raw_;
+  JDIMENSION rows = 0;
+  if (!runLibjpeg(errors_, [this, raw, &rows] { rows = raw->readPlanes(&cinfo_); })) {
+    return fail(libraryFailure(errors_));
   }
-  raw_->writeRow(out);
+  if (rows == 0) return fail(invalidFormat("Premature end of JPEG file"));
   return Status::success();
 }
 

@@ -1,5 +1,7 @@
 #include "convert/jpeg_raw_rows.h"
 
+#include <cstring>
+
 #include "convert/ycbcr_interleave.h"
 
 namespace imgb64::convert {
@@ -12,6 +14,14 @@ bool JpegRawRows::suits(const jpeg_decompress_struct& cinfo) {
     if (cinfo.max_v_samp_factor % component.v_samp_factor != 0) return false;
   }
   return true;
+}
+
+std::array<size_t, 3> JpegRawRows::spans(const jpeg_decompress_struct& cinfo) {
+  std::array<size_t, 3> spans{};
+  for (size_t c = 0; c < spans.size(); ++c) {
+    spans[c] = static_cast<size_t>(cinfo.max_h_samp_factor / cinfo.comp_info[c].h_samp_factor);
+  }
+  return spans;
 }
 
 JpegRawRows::JpegRawRows(const jpeg_decompress_struct& cinfo)
@@ -44,6 +54,15 @@ void JpegRawRows::writeRow(uint8_t* out) {
     repeat[c] = planes_[c].repeatAcross;
   }
   interleaveYCbCr(rows, repeat, width_, out);
+  ++row_;
+}
+
+void JpegRawRows::copyRow(const std::array<uint8_t*, 3>& out) {
+  for (size_t c = 0; c < planes_.size(); ++c) {
+    const Plane& plane = planes_[c];
+    const size_t samples = (width_ + plane.repeatAcross - 1) / plane.repeatAcross;
+    std::memcpy(out[c], plane.rows[row_ / plane.repeatDown], samples);
+  }
   ++row_;
 }
 

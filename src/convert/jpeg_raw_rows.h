@@ -21,6 +21,10 @@ class JpegRawRows {
   // ones; libjpeg itself can repeat no other samples.
   static bool suits(const jpeg_decompress_struct& cinfo);
 
+  // How many pixels each sample of Y, Cb and Cr covers across, for a `cinfo`
+  // that suits.
+  static std::array<size_t, 3> spans(const jpeg_decompress_struct& cinfo);
+
   // Sizes the planes for `cinfo`, whose decompression was started with
   // raw_data_out set.
   explicit JpegRawRows(const jpeg_decompress_struct& cinfo);
@@ -35,6 +39,9 @@ class JpegRawRows {
 
   // Writes the next row as Y, Cb, Cr per pixel.
   void writeRow(uint8_t* out);
+
+  // Copies the next row's samples of each plane, ceil(width / span) of them.
+  void copyRow(const std::array<uint8_t*, 3>& out);
 
  private:
   struct Plane {

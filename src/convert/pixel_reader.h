@@ -61,6 +61,13 @@ class PixelReader {
   // is fully opaque.
   bool readRow(const uint8_t* row, int64_t width, size_t channels, const RowPlanes& planes) const;
 
+  // Converts pixels first .. first + width - 1 of a YCbCr row held as its
+  // components into the planes, from their start: pixel x takes sample
+  // x / spans[c] of component c. Such rows are opaque.
+  void readComponents(const std::array<const uint8_t*, 3>& components,
+                      const std::array<size_t, 3>& spans, size_t first, int64_t width,
+                      size_t channels, const RowPlanes& planes) const;
+
  private:
   Layout layout_;
   std::array<Rgba16, 256> palette_{};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -94,8 +95,10 @@ class StreamedResampler {
                          kStripBytes / (kBlockRows * channels_ * sizeof(double)))),
         vertical_(computeAxisWeights(source.info().height, canvasHeight)),
         width_(static_cast<size_t>(canvasWidth)),
-        stored_(kBlockRows,
-                std::vector<uint8_t>(static_cast<size_t>(source.info().width) * bytesPerPixel_)),
+        spans_(source.info().layout == Layout::kYCbCr ? source.componentSpans() : std::nullopt),
+        stored_(kBlockRows * (spans_ ? 3 : 1),
+                std::vector<uint8_t>(static_cast<size_t>(source.info().width) *
+                                     (spans_ ? 1 : bytesPerPixel_))),
         planes_(kBlockRows * channels_ * widestStrip()),
         block_(widestStrip() * kBlockRows * channels_),
         // A block's rows land before the rows ready at its first are emitted,
@@ -109,7 +112,7 @@ class StreamedResampler {
     for (int64_t y = 0; y < sourceHeight; y += kBlockRows) {
       const int64_t rows = std::min<int64_t>(kBlockRows, sourceHeight - y);
       for (int64_t r = 0; r < rows; ++r) {
-        if (Status status = source_.readRow(stored_[r].data()); !status) return status.error();
+        if (Status status = readSourceRow(static_cast<size_t>(r)); !status) return status.error();
       }
       resampleBlockAt(y, rows);
       emitRowsReadyAt(y + rows - 1);
@@ -119,6 +122,14 @@ class StreamedResampler {
   }
 
  private:
+  // Into the stored row r of the block: the components, when the source
+  // holds them apart, or the row as its layout stores it.
+  Status readSourceRow(size_t r) {
+    if (!spans_) return source_.readRow(stored_[r].data());
+    return source_.readComponents(
+        {stored_[3 * r].data(), stored_[3 * r + 1].data(), stored_[3 * r + 2].data()});
+  }
+
   size_t widestStrip() const {
     size_t widest = 0;
     for (const Strip& strip : strips_)
@@ -149,18 +160,22 @@ class StreamedResampler {
         for (size_t c = 0; c < channels_; ++c) {
           rowPlanes[c] = planes_.data() + (r * channels_ + c) * widest;
         }
-        const bool rowOpaque = reader_.readRow(storedRow(r, rows) + offset,
-                                               static_cast<int64_t>(pixels), channels_, rowPlanes);
-        opaque[r] = opaque[r] && rowOpaque;
+        const size_t stored = std::min(r, static_cast<size_t>(rows - 1));
+        if (spans_) {
+          reader_.readComponents({stored_[3 * stored].data(), stored_[3 * stored + 1].data(),
+                                  stored_[3 * stored + 2].data()},
+                                 *spans_, strip.sourceBegin, static_cast<int64_t>(pixels),
+                                 channels_, rowPlanes);
+        } else {
+          const bool rowOpaque = reader_.readRow(
+              stored_[stored].data() + offset, static_cast<int64_t>(pixels), channels_, rowPlanes);
+          opaque[r] = opaque[r] && rowOpaque;
+        }
       }
       fillBlock(planes, pixels, channels_, block_.data());
       resampleBlock(horizontal_, strip, channels_, block_.data(), ringRows, width_);
     }
     for (int64_t r = 0; r < rows; ++r) ring_.setOpaque(y + r, opaque[static_cast<size_t>(r)]);
-  }
-
-  const uint8_t* storedRow(size_t r, int64_t rows) const {
-    return stored_[std::min(r, static_cast<size_t>(rows - 1))].data();
   }
 
   // Emits every destination row whose taps have all arrived by source row `y`.
@@ -199,7 +214,8 @@ class StreamedResampler {
   std::vector<Strip> strips_;
   AxisWeights vertical_;
   size_t width_;
-  std::vector<std::vector<uint8_t>> stored_;
+  std::optional<std::array<size_t, 3>> spans_;  // of a source read as its components
+  std::vector<std::vector<uint8_t>> stored_;    // per row of the block, or per component
   std::vector<uint16_t> planes_;  // the reader's planes of the block's rows, for one strip
   AlignedValues block_;
   RowRing ring_;

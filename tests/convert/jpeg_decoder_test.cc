@@ -5,10 +5,12 @@
 #include "support/fixtures.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -126,17 +128,17 @@ TEST_P(JpegLayoutTest, DecodesLikeTheReference) {
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, JpegLayoutTest,
     ::testing::Values(LayoutCase{"gray.jpg", Layout::kGray8, "gray.pgm", 1},
-                    LayoutCase{"ycc444.jpg", Layout::kYCbCr, "ycc444.ppm", 1},
-                    LayoutCase{"ycc422.jpg", Layout::kYCbCr, "ycc422.ppm", 1},
-                    LayoutCase{"ycc420.jpg", Layout::kYCbCr, "ycc420.ppm", 1},
-                    LayoutCase{"ycc440.jpg", Layout::kYCbCr, "ycc440.ppm", 1},
-                    LayoutCase{"ycc411.jpg", Layout::kYCbCr, "ycc411.ppm", 1},
-                    LayoutCase{"restart.jpg", Layout::kYCbCr, "restart.ppm", 1},
-                    LayoutCase{"progressive.jpg", Layout::kYCbCr, "progressive.ppm", 1},
-                    LayoutCase{"rgb.jpg", Layout::kRgba8, "rgb.ppm", 1},
-                    // The orientation is reported; the rows stay as stored.
-                    LayoutCase{"exif_orient6.jpg", Layout::kYCbCr, "ycc420.ppm", 6},
-                    LayoutCase{"exif_orient3.jpg", Layout::kYCbCr, "ycc420.ppm", 3}),
+                      LayoutCase{"ycc444.jpg", Layout::kYCbCr, "ycc444.ppm", 1},
+                      LayoutCase{"ycc422.jpg", Layout::kYCbCr, "ycc422.ppm", 1},
+                      LayoutCase{"ycc420.jpg", Layout::kYCbCr, "ycc420.ppm", 1},
+                      LayoutCase{"ycc440.jpg", Layout::kYCbCr, "ycc440.ppm", 1},
+                      LayoutCase{"ycc411.jpg", Layout::kYCbCr, "ycc411.ppm", 1},
+                      LayoutCase{"restart.jpg", Layout::kYCbCr, "restart.ppm", 1},
+                      LayoutCase{"progressive.jpg", Layout::kYCbCr, "progressive.ppm", 1},
+                      LayoutCase{"rgb.jpg", Layout::kRgba8, "rgb.ppm", 1},
+                      // The orientation is reported; the rows stay as stored.
+                      LayoutCase{"exif_orient6.jpg", Layout::kYCbCr, "ycc420.ppm", 6},
+                      LayoutCase{"exif_orient3.jpg", Layout::kYCbCr, "ycc420.ppm", 3}),
     [](const auto& info) {
       std::string name = info.param.file;
       return name.substr(0, name.find('.'));
@@ -144,6 +146,50 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The CMYK fixtures are 16x8: a red block (no cyan, full magenta and yellow,
 // no black) beside a blue block (full cyan and magenta).
+// Rows read as components, each sample repeated over the pixels it covers,
+// are the rows that readRow gives; layouts that libjpeg does not hand out as
+// planes have no components.
+TEST(JpegDecoderTest, HandsOutYCbCrRowsAsTheirComponents) {
+  struct Case {
+    const char* name;
+    std::optional<std::array<size_t, 3>> spans;
+  };
+  const Case kCases[] = {
+      {"ycc420.jpg", std::array<size_t, 3>{1, 2, 2}},
+      {"ycc422.jpg", std::array<size_t, 3>{1, 2, 2}},
+      {"ycc444.jpg", std::array<size_t, 3>{1, 1, 1}},
+      {"ycc411.jpg", std::array<size_t, 3>{1, 4, 4}},
+      {"progressive.jpg", std::array<size_t, 3>{1, 2, 2}},
+      {"gray.jpg", std::nullopt},
+      {"rgb.jpg", std::nullopt},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const Bytes content = readFixture(c.name);
+    auto byComponents = openJpeg(content);
+    auto byRows = openJpeg(content);
+    ASSERT_TRUE(byComponents && byRows);
+    ASSERT_EQ((*byComponents)->componentSpans(), c.spans);
+    if (!c.spans) continue;
+    const ImageInfo& info = (*byRows)->info();
+    const auto width = static_cast<size_t>(info.width);
+    std::vector<Bytes> components(3, Bytes(width));
+    Bytes row(3 * width);
+    for (int64_t y = 0; y < info.height; ++y) {
+      ASSERT_TRUE(
+          (*byComponents)
+              ->readComponents({components[0].data(), components[1].data(), components[2].data()}));
+      ASSERT_TRUE((*byRows)->readRow(row.data()));
+      for (size_t i = 0; i < row.size(); ++i) {
+        ASSERT_EQ(components[i % 3][i / 3 / (*c.spans)[i % 3]], row[i]) << "row " << y << ", " << i;
+      }
+    }
+    EXPECT_FALSE(
+        (*byComponents)
+            ->readComponents({components[0].data(), components[1].data(), components[2].data()}));
+  }
+}
+
 TEST(JpegDecoderTest, GivesInkAmountsForEveryCmykConvention) {
   struct Case {
     const char* file;

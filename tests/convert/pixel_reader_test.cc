@@ -1,5 +1,6 @@
 #include "convert/pixel_reader.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -196,6 +197,40 @@ TEST_P(PixelReaderOnTarget, ReadsVectorLayoutsByThePixelEquations) {
           Rgba16 expected = c.expected(&row[x * bpp]);
           for (size_t i = channels; i < 4; ++i) expected[i] = 0xBEEF;
           ASSERT_EQ(read.pixels[x], expected) << x;
+        }
+      }
+    }
+  }
+}
+
+// A YCbCr row held as components reads, from any first pixel, as the JFIF
+// equations give for the samples that cover each pixel.
+TEST_P(PixelReaderOnTarget, ReadsYCbCrComponentsFromAnyFirstPixel) {
+  constexpr std::array<size_t, 3> kSpans[] = {{1, 1, 1}, {1, 2, 2}, {1, 4, 4}, {2, 1, 1}};
+  std::mt19937 random(4);
+  const PixelReader reader(Layout::kYCbCr, {});
+  for (const auto& spans : kSpans) {
+    for (size_t first : {0, 1, 2, 5}) {
+      for (int64_t width : kWidths) {
+        SCOPED_TRACE(testing::Message() << "spans " << spans[0] << spans[1] << spans[2]
+                                        << ", first " << first << ", width " << width);
+        const size_t end = first + static_cast<size_t>(width);
+        std::vector<std::vector<uint8_t>> components(3);
+        for (size_t c = 0; c < 3; ++c) {
+          components[c].resize((end + spans[c] - 1) / spans[c]);
+          for (uint8_t& v : components[c]) v = static_cast<uint8_t>(random());
+        }
+        std::vector<uint16_t> planes(3 * static_cast<size_t>(width), 0xBEEF);
+        const auto pixels = static_cast<size_t>(width);
+        reader.readComponents(
+            {components[0].data(), components[1].data(), components[2].data()}, spans, first, width,
+            3, {planes.data(), planes.data() + pixels, planes.data() + 2 * pixels, nullptr});
+        for (size_t x = 0; x < pixels; ++x) {
+          const size_t at = first + x;
+          const Rgba16 expected =
+              ycbcrToRgba16(components[0][at / spans[0]], components[1][at / spans[1]],
+                            components[2][at / spans[2]]);
+          for (size_t c = 0; c < 3; ++c) ASSERT_EQ(planes[c * pixels + x], expected[c]) << x;
         }
       }
     }

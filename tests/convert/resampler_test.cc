@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -285,6 +286,62 @@ TEST_P(ResamplerOnTarget, MatchesTheReferenceForRgbaKnownToBeOpaque) {
       const Image image =
           ImageMaker(seed++).make(layout, size.sourceWidth, size.sourceHeight, true);
       RasterRowSource source = sourceOf(image, true);
+      const Result<Image> canvas = resampleToCanvas(source, size.width, size.height);
+      ASSERT_TRUE(canvas.ok()) << canvas.error().text();
+      EXPECT_TRUE(sameBytes(canvas->pixels, referenceResample(image, size.width, size.height)));
+    }
+  }
+}
+
+// Serves a YCbCr image as components: full-resolution Y and chroma that covers
+// `span` pixels a sample, which the image repeats.
+class ComponentSource : public RowSource {
+ public:
+  ComponentSource(const Image& image, size_t span) : image_(image), span_(span) {
+    info_.width = image.width;
+    info_.height = image.height;
+    info_.layout = Layout::kYCbCr;
+  }
+  const ImageInfo& info() const override { return info_; }
+  Status readRow(uint8_t*) override { return Error("read as components only"); }
+  std::optional<std::array<size_t, 3>> componentSpans() const override {
+    return std::array<size_t, 3>{1, span_, span_};
+  }
+  Status readComponents(const std::array<uint8_t*, 3>& out) override {
+    const uint8_t* row = image_.row(next_++);
+    for (int64_t x = 0; x < image_.width; ++x) {
+      out[0][x] = row[3 * x];
+      out[1][x / span_] = row[3 * x + 1];
+      out[2][x / span_] = row[3 * x + 2];
+    }
+    return Status::success();
+  }
+
+ private:
+  const Image& image_;
+  size_t span_;
+  ImageInfo info_;
+  int64_t next_ = 0;
+};
+
+TEST_P(ResamplerOnTarget, MatchesTheReferenceForYCbCrReadAsComponents) {
+  uint32_t seed = 200;
+  for (size_t span : {1, 2}) {
+    for (const SizeCase& size : kSizes) {
+      SCOPED_TRACE(testing::Message()
+                   << "span " << span << ", " << size.sourceWidth << "x" << size.sourceHeight
+                   << " onto " << size.width << "x" << size.height);
+      Image image = ImageMaker(seed++).make(Layout::kYCbCr, size.sourceWidth, size.sourceHeight);
+      // Each chroma sample repeated over the pixels that it covers.
+      for (int64_t y = 0; y < image.height; ++y) {
+        uint8_t* row = image.row(y);
+        for (int64_t x = 0; x < image.width; ++x) {
+          const int64_t from = x / int64_t(span) * int64_t(span);
+          row[3 * x + 1] = row[3 * from + 1];
+          row[3 * x + 2] = row[3 * from + 2];
+        }
+      }
+      ComponentSource source(image, span);
       const Result<Image> canvas = resampleToCanvas(source, size.width, size.height);
       ASSERT_TRUE(canvas.ok()) << canvas.error().text();
       EXPECT_TRUE(sameBytes(canvas->pixels, referenceResample(image, size.width, size.height)));
