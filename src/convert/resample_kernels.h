@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <span>
 
-#include "convert/pixel_reader.h"
 #include "convert/resample_weights.h"
 
 namespace imgb64::convert {
