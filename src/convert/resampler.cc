@@ -93,14 +93,15 @@ class StreamedResampler {
             padWeights(computeAxisWeights(source.info().width, canvasWidth), source.info().width)),
         strips_(stripsOf(horizontal_, static_cast<size_t>(source.info().width),
                          kStripBytes / (kBlockRows * channels_ * sizeof(double)))),
+        widestStrip_(widestOf(strips_)),
         vertical_(computeAxisWeights(source.info().height, canvasHeight)),
         width_(static_cast<size_t>(canvasWidth)),
         spans_(source.info().layout == Layout::kYCbCr ? source.componentSpans() : std::nullopt),
         stored_(kBlockRows * (spans_ ? 3 : 1),
                 std::vector<uint8_t>(static_cast<size_t>(source.info().width) *
                                      (spans_ ? 1 : bytesPerPixel_))),
-        planes_(kBlockRows * channels_ * widestStrip()),
-        block_(widestStrip() * kBlockRows * channels_),
+        planes_(kBlockRows * channels_ * widestStrip_),
+        block_(widestStrip_ * kBlockRows * channels_),
         // A block's rows land before the rows ready at its first are emitted,
         // so the ring keeps a block's rows more than the window.
         ring_(sourceWindow(vertical_) + kBlockRows, channels_ * width_),
@@ -126,13 +127,16 @@ class StreamedResampler {
   // holds them apart, or the row as its layout stores it.
   Status readSourceRow(size_t r) {
     if (!spans_) return source_.readRow(stored_[r].data());
-    return source_.readComponents(
-        {stored_[3 * r].data(), stored_[3 * r + 1].data(), stored_[3 * r + 2].data()});
+    return source_.readComponents(componentsOf(r));
   }
 
-  size_t widestStrip() const {
+  std::array<uint8_t*, 3> componentsOf(size_t r) {
+    return {stored_[3 * r].data(), stored_[3 * r + 1].data(), stored_[3 * r + 2].data()};
+  }
+
+  static size_t widestOf(const std::vector<Strip>& strips) {
     size_t widest = 0;
-    for (const Strip& strip : strips_)
+    for (const Strip& strip : strips)
       widest = std::max(widest, strip.sourceEnd - strip.sourceBegin);
     return widest;
   }
@@ -143,32 +147,30 @@ class StreamedResampler {
   void resampleBlockAt(int64_t y, int64_t rows) {
     std::array<bool, kBlockRows> opaque;
     opaque.fill(true);
-    const size_t widest = widestStrip();
-    BlockPlanes planes;
+    std::array<RowPlanes, kBlockRows> rowPlanes{};
+    BlockPlanes planes{};
     std::array<double*, kBlockRows> ringRows;
     for (size_t r = 0; r < kBlockRows; ++r) {
       ringRows[r] = ring_.row(y + static_cast<int64_t>(r));
       for (size_t c = 0; c < channels_; ++c) {
-        planes[r][c] = planes_.data() + (r * channels_ + c) * widest;
+        rowPlanes[r][c] = planes_.data() + (r * channels_ + c) * widestStrip_;
+        planes[r][c] = rowPlanes[r][c];
       }
     }
     for (const Strip& strip : strips_) {
       const size_t pixels = strip.sourceEnd - strip.sourceBegin;
       const size_t offset = strip.sourceBegin * bytesPerPixel_;
       for (size_t r = 0; r < kBlockRows; ++r) {
-        RowPlanes rowPlanes{};
-        for (size_t c = 0; c < channels_; ++c) {
-          rowPlanes[c] = planes_.data() + (r * channels_ + c) * widest;
-        }
         const size_t stored = std::min(r, static_cast<size_t>(rows - 1));
         if (spans_) {
-          reader_.readComponents({stored_[3 * stored].data(), stored_[3 * stored + 1].data(),
-                                  stored_[3 * stored + 2].data()},
-                                 *spans_, strip.sourceBegin, static_cast<int64_t>(pixels),
-                                 channels_, rowPlanes);
+          const std::array<uint8_t*, 3> components = componentsOf(stored);
+          reader_.readComponents({components[0], components[1], components[2]}, *spans_,
+                                 strip.sourceBegin, static_cast<int64_t>(pixels), channels_,
+                                 rowPlanes[r]);
         } else {
-          const bool rowOpaque = reader_.readRow(
-              stored_[stored].data() + offset, static_cast<int64_t>(pixels), channels_, rowPlanes);
+          const bool rowOpaque =
+              reader_.readRow(stored_[stored].data() + offset, static_cast<int64_t>(pixels),
+                              channels_, rowPlanes[r]);
           opaque[r] = opaque[r] && rowOpaque;
         }
       }
@@ -212,6 +214,7 @@ class StreamedResampler {
   size_t channels_;
   PaddedWeights horizontal_;
   std::vector<Strip> strips_;
+  size_t widestStrip_;  // source pixels of the widest strip
   AxisWeights vertical_;
   size_t width_;
   std::optional<std::array<size_t, 3>> spans_;  // of a source read as its components
