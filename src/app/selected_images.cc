@@ -1,6 +1,7 @@
 #include "app/selected_images.h"
 
 #include "app/image_selection.h"
+#include "convert/work_estimate.h"
 #include "platform/paths.h"
 
 namespace imgb64::app {
@@ -19,7 +20,10 @@ std::vector<uint64_t> conversionCosts(const std::vector<SelectedImage>& images, 
   std::vector<uint64_t> costs;
   if (workers <= 1) return costs;
   costs.reserve(images.size());
-  for (const SelectedImage& image : images) costs.push_back(system.sizeHint(image.inputPath));
+  for (const SelectedImage& image : images) {
+    const platform::FileHead head = system.headHint(image.inputPath, convert::kEstimateHeadBytes);
+    costs.push_back(convert::estimateWork(head.bytes, head.size));
+  }
   return costs;
 }
 

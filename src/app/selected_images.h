@@ -19,8 +19,8 @@ struct SelectedImage {
 std::vector<SelectedImage> selectImages(const std::vector<platform::DirEntry>& entries,
                                         const Config& cfg);
 
-// The size hint of each image's input file, the cost by which several workers
-// start the longest conversions first. Empty for one worker, which takes the
+// The estimated work of each image's conversion, from the first bytes of its
+// file: the cost by which several workers start the longest conversions first. Empty for one worker, which takes the
 // images in order: the files are then not queried at all.
 std::vector<uint64_t> conversionCosts(const std::vector<SelectedImage>& images, size_t workers,
                                       platform::System& system);

@@ -86,10 +86,12 @@ class PosixSystem : public System {
     return std::unique_ptr<InputFile>(std::make_unique<PosixInputFile>(fd, path));
   }
 
-  uint64_t sizeHint(const std::string& path) override {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
-    return static_cast<uint64_t>(st.st_size);
+  FileHead headHint(const std::string& path, size_t maxBytes) override {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return {};
+    FileHead head = readHead(fd, maxBytes);
+    ::close(fd);
+    return head;
   }
 
   Status writeFileAtomic(const std::string& path, std::string_view content) override {
@@ -97,6 +99,23 @@ class PosixSystem : public System {
   }
 
  private:
+  static FileHead readHead(int fd, size_t maxBytes) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    FileHead head{static_cast<uint64_t>(st.st_size),
+                  std::vector<uint8_t>(std::min<uint64_t>(maxBytes, st.st_size))};
+    size_t used = 0;
+    while (used < head.bytes.size()) {
+      const ssize_t n = ::read(fd, head.bytes.data() + used, head.bytes.size() - used);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return {};
+      if (n == 0) break;
+      used += static_cast<size_t>(n);
+    }
+    head.bytes.resize(used);
+    return head;
+  }
+
   static bool byName(const DirEntry& a, const DirEntry& b) { return a.name < b.name; }
 
   static bool isRealFolder(DIR* dir, const dirent* entry) {

@@ -34,6 +34,12 @@ class InputFile {
   virtual Result<std::vector<uint8_t>> readAll() = 0;
 };
 
+// The size of a file and its first bytes.
+struct FileHead {
+  uint64_t size = 0;
+  std::vector<uint8_t> bytes;
+};
+
 class System {
  public:
   virtual ~System() = default;
@@ -51,9 +57,11 @@ class System {
   // A failure reads "open PATH: description".
   virtual Result<std::unique_ptr<InputFile>> openInput(const std::string& path) = 0;
 
-  // The size in bytes of the file at `path`, or 0 when it cannot be had or the
-  // path is no file. Only a hint by which work is ordered: nothing is reported.
-  virtual uint64_t sizeHint(const std::string& path) = 0;
+  // The size in bytes of the regular file at `path` and its first `maxBytes`
+  // bytes (all of them when it is shorter); empty when it cannot be read or the
+  // path is no regular file. Only a hint by which work is ordered: nothing is
+  // reported.
+  virtual FileHead headHint(const std::string& path, size_t maxBytes) = 0;
 
   // Replaces the file at `path` with `content` as a whole: the content goes to a
   // temporary file in the same folder that is then renamed over the target, so

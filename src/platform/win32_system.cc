@@ -49,6 +49,28 @@ class Win32InputFile : public InputFile {
   std::string path_;
 };
 
+// The size and first bytes of an open disk file; a device or pipe is not read.
+FileHead readHead(HANDLE file, size_t maxBytes) {
+  LARGE_INTEGER size{};
+  if (GetFileType(file) != FILE_TYPE_DISK || !GetFileSizeEx(file, &size) || size.QuadPart < 0) {
+    return {};
+  }
+  FileHead head{static_cast<uint64_t>(size.QuadPart),
+                std::vector<uint8_t>(std::min<uint64_t>(maxBytes, size.QuadPart))};
+  size_t used = 0;
+  while (used < head.bytes.size()) {
+    DWORD count = 0;
+    if (!ReadFile(file, head.bytes.data() + used, static_cast<DWORD>(head.bytes.size() - used),
+                  &count, nullptr)) {
+      return {};
+    }
+    if (count == 0) break;
+    used += count;
+  }
+  head.bytes.resize(used);
+  return head;
+}
+
 class Win32System : public System {
  public:
   void writeOut(std::string_view text) override {
@@ -71,13 +93,15 @@ class Win32System : public System {
     return std::unique_ptr<InputFile>(std::make_unique<Win32InputFile>(file, path));
   }
 
-  uint64_t sizeHint(const std::string& path) override {
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!GetFileAttributesExW(wideFromUtf8(path).c_str(), GetFileExInfoStandard, &data) ||
-        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-      return 0;
-    }
-    return (uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+  FileHead headHint(const std::string& path, size_t maxBytes) override {
+    // A folder cannot be opened this way, so only files are read.
+    const HANDLE file = CreateFileW(wideFromUtf8(path).c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return {};
+    FileHead head = readHead(file, maxBytes);
+    CloseHandle(file);
+    return head;
   }
 
   Status writeFileAtomic(const std::string& path, std::string_view content) override {

@@ -43,9 +43,9 @@ class CapturingSystem : public platform::System {
   Result<std::unique_ptr<platform::InputFile>> openInput(const std::string& path) override {
     return native_->openInput(path);
   }
-  uint64_t sizeHint(const std::string& path) override {
+  platform::FileHead headHint(const std::string& path, size_t maxBytes) override {
     sized.push_back(path);
-    return native_->sizeHint(path);
+    return native_->headHint(path, maxBytes);
   }
   Status writeFileAtomic(const std::string& path, std::string_view content) override {
     writes.push_back(path);

@@ -28,7 +28,7 @@ class ProbeOnlySystem : public platform::System {
   Result<std::unique_ptr<platform::InputFile>> openInput(const std::string&) override {
     return Error("not available");
   }
-  uint64_t sizeHint(const std::string&) override { return 0; }
+  platform::FileHead headHint(const std::string&, size_t) override { return {}; }
   Status writeFileAtomic(const std::string&, std::string_view) override {
     return Error("not available");
   }

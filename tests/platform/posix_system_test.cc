@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "support/files.h"
@@ -71,19 +73,27 @@ TEST(PosixInput, ReadsTheWholeFileAndReportsAMissingOne) {
   EXPECT_EQ(none.error().text(), "open " + missing + ": no such file or directory");
 }
 
-TEST(PosixSizeHint, GivesAFileSizeAndZeroForAnythingElse) {
+TEST(PosixHeadHint, GivesAFileSizeAndFirstBytesAndNothingForAnythingElse) {
   ScratchFolder root;
-  writeFile(root / "foto.jpg", std::string(12345, 'x'));
+  const std::string content = "0123456789" + std::string(12335, 'x');
+  writeFile(root / "foto.jpg", content);
+  writeFile(root / "corta.jpg", "0123");
   writeFile(root / "vacía.png", "");
   fs::create_directory(root / "viejas");
+  ASSERT_EQ(::mkfifo((root / "tubo.jpg").c_str(), 0600), 0);
   const std::unique_ptr<System> system = makeNativeSystem();
   const struct {
     const char* name;
     uint64_t size;
-  } cases[] = {
-      {"foto.jpg", 12345}, {"vacía.png", 0}, {"viejas", 0}, {"nada.jpg", 0}, {"foto.jpg/x", 0}};
-  for (const auto& [name, size] : cases) {
-    EXPECT_EQ(system->sizeHint((root / name).string()), size) << name;
+    std::string bytes;
+  } cases[] = {{"foto.jpg", 12345, "0123456789"}, {"corta.jpg", 4, "0123"},
+               {"vacía.png", 0, ""},             {"viejas", 0, ""},
+               {"tubo.jpg", 0, ""},              {"nada.jpg", 0, ""},
+               {"foto.jpg/x", 0, ""}};
+  for (const auto& [name, size, bytes] : cases) {
+    const FileHead head = system->headHint((root / name).string(), 10);
+    EXPECT_EQ(head.size, size) << name;
+    EXPECT_EQ(std::string(head.bytes.begin(), head.bytes.end()), bytes) << name;
   }
 }
 

@@ -48,18 +48,24 @@ TEST(Win32Input, AMissingFileOrAFolderFailsAtOpen) {
             "open " + folder + ": " + describeSystemError(ERROR_ACCESS_DENIED));
 }
 
-TEST(Win32SizeHint, GivesAFileSizeAndZeroForAnythingElse) {
+TEST(Win32HeadHint, GivesAFileSizeAndFirstBytesAndNothingForAnythingElse) {
   ScratchFolder root;
-  writeFile(root / "ñandú.jpg", std::string(12345, 'x'));
+  writeFile(root / "ñandú.jpg", "0123456789" + std::string(12335, 'x'));
+  writeFile(root / "corta.jpg", "0123");
   writeFile(root / "vacía.png", "");
   fs::create_directory(root / "viejas");
   const std::unique_ptr<System> system = makeNativeSystem();
   const struct {
     const char* name;
     uint64_t size;
-  } cases[] = {{"ñandú.jpg", 12345}, {"vacía.png", 0}, {"viejas", 0}, {"nada.jpg", 0}};
-  for (const auto& [name, size] : cases) {
-    EXPECT_EQ(system->sizeHint(utf8Of(root / name)), size) << name;
+    std::string bytes;
+  } cases[] = {{"ñandú.jpg", 12345, "0123456789"}, {"corta.jpg", 4, "0123"},
+               {"vacía.png", 0, ""},              {"viejas", 0, ""},
+               {"nada.jpg", 0, ""}};
+  for (const auto& [name, size, bytes] : cases) {
+    const FileHead head = system->headHint(utf8Of(root / name), 10);
+    EXPECT_EQ(head.size, size) << name;
+    EXPECT_EQ(std::string(head.bytes.begin(), head.bytes.end()), bytes) << name;
   }
 }
 
