@@ -34,7 +34,7 @@ int runCollected(const std::vector<platform::DirEntry>& entries, const Config& c
     system.writeOut("  ✓ Añadido: " + name + "\n");
     ++processed;
   };
-  runOrdered<Result<std::string>>(images.size(), workers, workers * kPendingPerWorker, convert, add,
+  runOrdered<Result<std::string>>(images.size(), workers, pendingWindow(workers), convert, add,
                                   conversionCosts(images, workers, system));
 
   if (processed == 0) {

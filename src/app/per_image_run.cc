@@ -32,7 +32,7 @@ void runPerImage(const std::vector<platform::DirEntry>& entries, const Config& c
     system.writeOut("  ✓ Generado: " + platform::lastElement(outputPath) + "\n");
     ++processed;
   };
-  runOrdered<Result<ConvertedImage>>(images.size(), workers, workers * kPendingPerWorker, convert,
+  runOrdered<Result<ConvertedImage>>(images.size(), workers, pendingWindow(workers), convert,
                                      finish, conversionCosts(images, workers, system));
   std::string summary = "\n";
   summary.append(std::to_string(processed)).append(" imágenes procesadas correctamente\n");

@@ -1,6 +1,8 @@
 // The images of a listing that a run converts, with their input paths.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,9 +27,12 @@ std::vector<SelectedImage> selectImages(const std::vector<platform::DirEntry>& e
 std::vector<uint64_t> conversionCosts(const std::vector<SelectedImage>& images, size_t workers,
                                       platform::System& system);
 
-// How many conversions may be under way or waiting to be taken, beyond the
-// workers themselves: keeps every core busy while the results are written in
-// order, and bounds the images held in memory.
-inline constexpr size_t kPendingPerWorker = 2;
+// How many conversions may be under way, waiting to be taken or done but not
+// yet written: keeps every core busy while the results are written in order,
+// and bounds the results held in memory. Two per worker, and never fewer than
+// 16, so that few workers still choose the costliest among enough images for
+// the last ones to be small: with two workers on a folder of camera photos a
+// window of four left one of them idle for a twentieth of the run.
+inline size_t pendingWindow(size_t workers) { return std::max<size_t>(2 * workers, 16); }
 
 }  // namespace imgb64::app
