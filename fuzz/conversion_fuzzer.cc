@@ -1,4 +1,5 @@
-// The whole conversion of one image's content. The first nine bytes give the
+// The whole conversion of one image's content, and the estimate of its work
+// from the same bytes taken as the file's head. The first nine bytes give the
 // maximum width, the maximum height and the quality (three bytes each, see
 // settingFrom); the rest is the file's content.
 #include <cstddef>
@@ -15,6 +16,7 @@
 #include "convert/jpeg_decoder.h"
 #include "convert/orientation.h"
 #include "convert/png_decoder.h"
+#include "convert/work_estimate.h"
 
 namespace {
 
@@ -89,6 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   settings.maxHeight = settingFrom(data + kSettingBytes);
   settings.quality = settingFrom(data + 2 * kSettingBytes);
   const std::span<const uint8_t> content(data + 3 * kSettingBytes, size - 3 * kSettingBytes);
+  (void)convert::estimateWork(content, content.size());
   if (needsLargeCanvas(content, settings)) return -1;
   (void)convert::convertToBase64(content, settings);
   return 0;
