@@ -8,9 +8,6 @@
 namespace imgb64::convert {
 namespace {
 
-constexpr uint8_t kMarkerRst0 = 0xD0;
-constexpr uint8_t kMarkerSoi = 0xD8;
-constexpr uint8_t kMarkerEoi = 0xD9;
 constexpr size_t kQuantTableBytes = 65;  // precision and id, then 64 entries
 constexpr size_t kMaxSegmentBody = 0xFFFF - 2;
 constexpr size_t kQuantTableIds = 4;

@@ -8,14 +8,10 @@
 #include <span>
 #include <vector>
 
+#include "convert/jpeg_markers.h"
 #include "platform/result.h"
 
 namespace imgb64::convert {
-
-inline constexpr uint8_t kMarkerSof0 = 0xC0;
-inline constexpr uint8_t kMarkerDht = 0xC4;
-inline constexpr uint8_t kMarkerSos = 0xDA;
-inline constexpr uint8_t kMarkerDqt = 0xDB;
 
 // One marker segment: the second byte of its marker and the bytes that follow
 // its length field.

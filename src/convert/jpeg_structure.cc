@@ -3,17 +3,12 @@
 #include <cstddef>
 #include <cstring>
 
+#include "convert/jpeg_markers.h"
+
 namespace imgb64::convert {
 namespace {
 
-constexpr uint8_t kMarkerPrefix = 0xFF;
 constexpr uint8_t kStuffedZero = 0x00;
-constexpr uint8_t kTem = 0x01;
-constexpr uint8_t kSoi = 0xD8;
-constexpr uint8_t kEoi = 0xD9;
-constexpr uint8_t kSos = 0xDA;
-
-bool isRestart(uint8_t marker) { return marker >= 0xD0 && marker <= 0xD7; }
 
 // How libjpeg treats a marker that it meets between segments.
 enum class MarkerKind {
@@ -23,7 +18,7 @@ enum class MarkerKind {
 };
 
 MarkerKind kindOf(uint8_t marker) {
-  if (marker == kTem || isRestart(marker)) return MarkerKind::kStandalone;
+  if (marker == kMarkerTem || isRestartMarker(marker)) return MarkerKind::kStandalone;
   if (marker >= 0xE0 && marker <= 0xEF) return MarkerKind::kSegment;  // APPn
   switch (marker) {
     case 0xC0:  // SOF0 to SOF2, SOF9 and SOF10: the processes the library decodes
@@ -33,7 +28,7 @@ MarkerKind kindOf(uint8_t marker) {
     case 0xCA:
     case 0xC4:  // DHT
     case 0xCC:  // DAC
-    case kSos:
+    case kMarkerSos:
     case 0xDB:  // DQT
     case 0xDC:  // DNL
     case 0xDD:  // DRI
@@ -56,7 +51,7 @@ size_t skipEntropyCodedData(std::span<const uint8_t> content, size_t pos) {
     size_t next = prefix + 1;
     while (next < content.size() && content[next] == kMarkerPrefix) ++next;
     if (next >= content.size()) return content.size();
-    if (content[next] != kStuffedZero && !isRestart(content[next])) return prefix;
+    if (content[next] != kStuffedZero && !isRestartMarker(content[next])) return prefix;
     pos = next + 1;
   }
   return content.size();
@@ -74,12 +69,12 @@ bool findMarkerCode(std::span<const uint8_t> content, size_t& pos) {
 
 bool endsInsideMarkerSegment(std::span<const uint8_t> content) {
   if (content.size() < 2) return true;
-  if (content[0] != kMarkerPrefix || content[1] != kSoi) return false;
+  if (content[0] != kMarkerPrefix || content[1] != kMarkerSoi) return false;
   size_t pos = 2;
   while (true) {
     if (!findMarkerCode(content, pos)) return true;
     const uint8_t marker = content[pos++];
-    if (marker == kEoi) return false;
+    if (marker == kMarkerEoi) return false;
     if (marker == kStuffedZero) continue;  // not a marker: extraneous bytes
     const MarkerKind kind = kindOf(marker);
     if (kind == MarkerKind::kStandalone) continue;
@@ -89,7 +84,7 @@ bool endsInsideMarkerSegment(std::span<const uint8_t> content) {
     if (length < 2) return false;
     if (content.size() - pos < length) return true;
     pos += length;
-    if (marker == kSos) {
+    if (marker == kMarkerSos) {
       pos = skipEntropyCodedData(content, pos);
       if (pos == content.size()) return false;
     }

@@ -4,19 +4,11 @@
 #include <optional>
 
 #include "convert/detect.h"
+#include "convert/jpeg_markers.h"
 
 namespace imgb64::convert {
 namespace {
 
-constexpr uint8_t kMarkerDht = 0xC4;
-constexpr uint8_t kMarkerJpg = 0xC8;
-constexpr uint8_t kMarkerDac = 0xCC;
-constexpr uint8_t kMarkerRst0 = 0xD0;
-constexpr uint8_t kMarkerRst7 = 0xD7;
-constexpr uint8_t kMarkerSoi = 0xD8;
-constexpr uint8_t kMarkerEoi = 0xD9;
-constexpr uint8_t kMarkerSos = 0xDA;
-constexpr uint8_t kMarkerTem = 0x01;
 constexpr uint64_t kUnitsPerPixel = 2;
 constexpr uint64_t kUnitsPerFileByte = 10;
 
@@ -67,11 +59,11 @@ std::optional<uint64_t> jpegWork(std::span<const uint8_t> head) {
   size_t pos = 2;
   while (pos + 4 <= head.size()) {
     const uint8_t marker = head[pos + 1];
-    if (head[pos] != 0xFF || marker == 0xFF) {
+    if (head[pos] != kMarkerPrefix || marker == kMarkerPrefix) {
       ++pos;
       continue;
     }
-    if (marker == kMarkerTem || (marker >= kMarkerRst0 && marker <= kMarkerRst7)) {
+    if (marker == kMarkerTem || isRestartMarker(marker)) {
       pos += 2;
       continue;
     }
