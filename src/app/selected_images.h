@@ -22,8 +22,9 @@ std::vector<SelectedImage> selectImages(const std::vector<platform::DirEntry>& e
                                         const Config& cfg);
 
 // The estimated work of each image's conversion, from the first bytes of its
-// file: the cost by which several workers start the longest conversions first. Empty for one worker, which takes the
-// images in order: the files are then not queried at all.
+// file: the cost by which several workers start the longest conversions
+// first. Empty for one worker, which takes the images in order: the files are
+// then not queried at all.
 std::vector<uint64_t> conversionCosts(const std::vector<SelectedImage>& images, size_t workers,
                                       platform::System& system);
 
@@ -32,7 +33,7 @@ std::vector<uint64_t> conversionCosts(const std::vector<SelectedImage>& images, 
 // and bounds the results held in memory. Two per worker, and never fewer than
 // 16, so that few workers still choose the costliest among enough images for
 // the last ones to be small: with two workers on a folder of camera photos a
-// window of four left one of them idle for a twentieth of the run.
+// window of four left one of them idle for about a twentieth of the run.
 inline size_t pendingWindow(size_t workers) { return std::max<size_t>(2 * workers, 16); }
 
 }  // namespace imgb64::app
