@@ -11,6 +11,7 @@
 #include <hwy/highway.h>
 
 #include "convert/whole_vectors-inl.h"
+#include "convert/ycbcr_vectors-inl.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace imgb64::convert {
@@ -20,10 +21,6 @@ namespace HWY_NAMESPACE {
 // loops do the rest, and everything without vectors.
 #if HWY_TARGET == HWY_SCALAR
 size_t ReadYCbCrRow(const uint8_t*, size_t, size_t, const RowPlanes&) { return 0; }
-size_t ReadYCbCrComponents(const std::array<const uint8_t*, 3>&, size_t, size_t, size_t, size_t,
-                           const RowPlanes&) {
-  return 0;
-}
 size_t ReadGray8Row(const uint8_t*, size_t, size_t, const RowPlanes&) { return 0; }
 size_t ReadRgba8Row(const uint8_t*, size_t, size_t, const RowPlanes&, bool&) { return 0; }
 #else
@@ -56,48 +53,15 @@ HWY_INLINE void storePlanes(const Channels& channels, size_t count, size_t x,
   if (count == 4) store(channels.a, 3);
 }
 
-// The JFIF equations in 8.16 fixed point, each sum clamped to 0..0xffffff
-// and its top 16 bits kept.
 HWY_INLINE Channels ycbcrChannels(V8 y8, V8 cb8, V8 cr8) {
-  const D32 d;
-  const hn::Rebind<int32_t, D32> di;
-  const auto yy = hn::Mul(hn::PromoteTo(di, y8), hn::Set(di, 0x10101));
-  const auto b = hn::Sub(hn::PromoteTo(di, cb8), hn::Set(di, 128));
-  const auto r = hn::Sub(hn::PromoteTo(di, cr8), hn::Set(di, 128));
-  const auto channel = [&](hn::Vec<decltype(di)> v) {
-    const auto clamped = hn::Min(hn::Max(v, hn::Zero(di)), hn::Set(di, 0xffffff));
-    return hn::BitCast(d, hn::ShiftRight<8>(clamped));
-  };
-  const auto red = channel(hn::Add(yy, hn::Mul(hn::Set(di, 91881), r)));
-  const auto green =
-      channel(hn::Sub(hn::Sub(yy, hn::Mul(hn::Set(di, 22554), b)), hn::Mul(hn::Set(di, 46802), r)));
-  const auto blue = channel(hn::Add(yy, hn::Mul(hn::Set(di, 116130), b)));
-  return {red, green, blue, hn::Set(d, 0xffff)};
+  const RgbVectors<D32> rgb = jfifRgb(D32(), y8, cb8, cr8);
+  return {rgb.r, rgb.g, rgb.b, hn::Set(D32(), 0xffff)};
 }
 
 HWY_INLINE Channels ycbcrPixels(const uint8_t* row) {
   V8 y8, cb8, cr8;
   hn::LoadInterleaved3(D8(), row, y8, cb8, cr8);
   return ycbcrChannels(y8, cb8, cr8);
-}
-
-// Samples from `p` on, each twice: those of a component that covers two pixels.
-HWY_INLINE V8 eachTwice(const uint8_t* p) {
-  const hn::Half<D32> dh;
-  const hn::Rebind<uint16_t, decltype(dh)> d16;
-  const auto wide = hn::PromoteTo(d16, hn::LoadU(hn::Rebind<uint8_t, decltype(dh)>(), p));
-  return hn::BitCast(D8(), hn::Or(wide, hn::ShiftLeft<8>(wide)));
-}
-
-// Pixel x (even when the chroma span is 2) of a row held as components.
-HWY_INLINE Channels componentPixels(const std::array<const uint8_t*, 3>& components,
-                                    size_t chromaSpan, size_t x) {
-  const V8 y8 = hn::LoadU(D8(), components[0] + x);
-  if (chromaSpan == 1) {
-    return ycbcrChannels(y8, hn::LoadU(D8(), components[1] + x),
-                         hn::LoadU(D8(), components[2] + x));
-  }
-  return ycbcrChannels(y8, eachTwice(components[1] + x / 2), eachTwice(components[2] + x / 2));
 }
 
 HWY_INLINE Channels grayPixels(const uint8_t* row) {
@@ -133,19 +97,6 @@ size_t ReadYCbCrRow(const uint8_t* row, size_t width, size_t channels, const Row
   });
 }
 
-// Pixels `first` onwards of a row whose Y covers one pixel a sample and whose
-// chroma covers `chromaSpan` (1 or 2) pixels: with a span of 2 the vectors
-// start at even pixels, so an odd `first` leaves its first pixel, `skipped`,
-// to the plain loop. Returns how many pixels from `skipped` on are done.
-size_t ReadYCbCrComponents(const std::array<const uint8_t*, 3>& components, size_t chromaSpan,
-                           size_t first, size_t width, size_t skipped, const RowPlanes& planes) {
-  const RowPlanes from = {planes[0] + skipped, planes[1] + skipped, planes[2] + skipped, nullptr};
-  const size_t start = first + skipped;
-  return forEachVector(width - skipped, hn::Lanes(D32()), chromaSpan, [&](size_t x) {
-    storePlanes(componentPixels(components, chromaSpan, start + x), 3, x, from);
-  });
-}
-
 size_t ReadGray8Row(const uint8_t* row, size_t width, size_t channels, const RowPlanes& planes) {
   return forEachVector(width, hn::Lanes(D32()), 1,
                        [&](size_t x) { storePlanes(grayPixels(row + x), channels, x, planes); });
@@ -172,7 +123,6 @@ namespace imgb64::convert {
 namespace {
 
 HWY_EXPORT(ReadYCbCrRow);
-HWY_EXPORT(ReadYCbCrComponents);
 HWY_EXPORT(ReadGray8Row);
 HWY_EXPORT(ReadRgba8Row);
 
@@ -258,22 +208,12 @@ PixelReader::PixelReader(Layout layout, const std::vector<PaletteEntry>& palette
 void PixelReader::readComponents(const std::array<const uint8_t*, 3>& components,
                                  const std::array<size_t, 3>& spans, size_t first, int64_t width,
                                  size_t channels, const RowPlanes& planes) const {
-  const auto pixels = static_cast<size_t>(width);
-  const bool onVectors =
-      spans[0] == 1 && spans[1] == spans[2] && (spans[1] == 1 || spans[1] == 2) && channels == 3;
-  const size_t skipped = onVectors && spans[1] == 2 && first % 2 == 1 ? 1 : 0;
-  const size_t done = onVectors && pixels > skipped
-                          ? skipped + HWY_DYNAMIC_DISPATCH(ReadYCbCrComponents)(
-                                          components, spans[1], first, pixels, skipped, planes)
-                          : 0;
-  const auto plainly = [&](size_t x) {
+  for (size_t x = 0; x < static_cast<size_t>(width); ++x) {
     const size_t at = first + x;
     const Rgba16 pixel = ycbcrToRgba16(components[0][at / spans[0]], components[1][at / spans[1]],
                                        components[2][at / spans[2]]);
     for (size_t c = 0; c < channels; ++c) planes[c][x] = pixel[c];
-  };
-  for (size_t x = 0; x < skipped && x < pixels; ++x) plainly(x);
-  for (size_t x = done; x < pixels; ++x) plainly(x);
+  }
 }
 
 bool PixelReader::readRow(const uint8_t* row, int64_t width, size_t channels,

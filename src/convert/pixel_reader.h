@@ -63,7 +63,8 @@ class PixelReader {
 
   // Converts pixels first .. first + width - 1 of a YCbCr row held as its
   // components into the planes, from their start: pixel x takes sample
-  // x / spans[c] of component c. Such rows are opaque.
+  // x / spans[c] of component c. Such rows are opaque. One pixel at a time:
+  // the usual samplings go through fillYCbCrBlock instead.
   void readComponents(const std::array<const uint8_t*, 3>& components,
                       const std::array<size_t, 3>& spans, size_t first, int64_t width,
                       size_t channels, const RowPlanes& planes) const;

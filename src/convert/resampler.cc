@@ -10,6 +10,7 @@
 #include "convert/pixel_reader.h"
 #include "convert/resample_kernels.h"
 #include "convert/resample_weights.h"
+#include "convert/ycbcr_block.h"
 
 namespace imgb64::convert {
 namespace {
@@ -100,13 +101,22 @@ class StreamedResampler {
         stored_(kBlockRows * (spans_ ? 3 : 1),
                 std::vector<uint8_t>(static_cast<size_t>(source.info().width) *
                                      (spans_ ? 1 : bytesPerPixel_))),
-        planes_(kBlockRows * channels_ * widestStrip_),
+        ycbcrBlock_(spans_ && channels_ == 3 && fillsYCbCrBlock(*spans_)),
+        planes_(ycbcrBlock_ ? 0 : kBlockRows * channels_ * widestStrip_),
         block_(widestStrip_ * kBlockRows * channels_),
         // A block's rows land before the rows ready at its first are emitted,
         // so the ring keeps a block's rows more than the window.
         ring_(sourceWindow(vertical_) + kBlockRows, channels_ * width_),
         columnBytes_(channels_ * width_),
-        canvas_(makeImage(canvasWidth, canvasHeight, Layout::kPremulRgba8)) {}
+        canvas_(makeImage(canvasWidth, canvasHeight, Layout::kPremulRgba8)) {
+    if (ycbcrBlock_) return;
+    for (size_t r = 0; r < kBlockRows; ++r) {
+      for (size_t c = 0; c < channels_; ++c) {
+        rowPlanes_[r][c] = planes_.data() + (r * channels_ + c) * widestStrip_;
+        blockPlanes_[r][c] = rowPlanes_[r][c];
+      }
+    }
+  }
 
   Result<Image> run() {
     const int64_t sourceHeight = source_.info().height;
@@ -147,37 +157,44 @@ class StreamedResampler {
   void resampleBlockAt(int64_t y, int64_t rows) {
     std::array<bool, kBlockRows> opaque;
     opaque.fill(true);
-    std::array<RowPlanes, kBlockRows> rowPlanes{};
-    BlockPlanes planes{};
     std::array<double*, kBlockRows> ringRows;
-    for (size_t r = 0; r < kBlockRows; ++r) {
-      ringRows[r] = ring_.row(y + static_cast<int64_t>(r));
-      for (size_t c = 0; c < channels_; ++c) {
-        rowPlanes[r][c] = planes_.data() + (r * channels_ + c) * widestStrip_;
-        planes[r][c] = rowPlanes[r][c];
-      }
-    }
+    for (size_t r = 0; r < kBlockRows; ++r) ringRows[r] = ring_.row(y + static_cast<int64_t>(r));
     for (const Strip& strip : strips_) {
-      const size_t pixels = strip.sourceEnd - strip.sourceBegin;
-      const size_t offset = strip.sourceBegin * bytesPerPixel_;
-      for (size_t r = 0; r < kBlockRows; ++r) {
-        const size_t stored = std::min(r, static_cast<size_t>(rows - 1));
-        if (spans_) {
-          const std::array<uint8_t*, 3> components = componentsOf(stored);
-          reader_.readComponents({components[0], components[1], components[2]}, *spans_,
-                                 strip.sourceBegin, static_cast<int64_t>(pixels), channels_,
-                                 rowPlanes[r]);
-        } else {
-          const bool rowOpaque =
-              reader_.readRow(stored_[stored].data() + offset, static_cast<int64_t>(pixels),
-                              channels_, rowPlanes[r]);
-          opaque[r] = opaque[r] && rowOpaque;
-        }
-      }
-      fillBlock(planes, pixels, channels_, block_.data());
+      fillStrip(strip, static_cast<size_t>(rows), opaque);
       resampleBlock(horizontal_, strip, channels_, block_.data(), ringRows, width_);
     }
     for (int64_t r = 0; r < rows; ++r) ring_.setOpaque(y + r, opaque[static_cast<size_t>(r)]);
+  }
+
+  // The block's working values of the strip's source pixels, from the stored
+  // rows (the first `rows` of the block).
+  void fillStrip(const Strip& strip, size_t rows, std::array<bool, kBlockRows>& opaque) {
+    const size_t pixels = strip.sourceEnd - strip.sourceBegin;
+    if (ycbcrBlock_) {
+      BlockComponents components;
+      for (size_t r = 0; r < kBlockRows; ++r) {
+        const size_t stored = std::min(r, rows - 1);
+        for (size_t c = 0; c < 3; ++c) components[r][c] = stored_[3 * stored + c].data();
+      }
+      fillYCbCrBlock(components, (*spans_)[1], strip.sourceBegin, pixels, block_.data());
+      return;
+    }
+    const size_t offset = strip.sourceBegin * bytesPerPixel_;
+    for (size_t r = 0; r < kBlockRows; ++r) {
+      const size_t stored = std::min(r, rows - 1);
+      if (spans_) {
+        const std::array<uint8_t*, 3> components = componentsOf(stored);
+        reader_.readComponents({components[0], components[1], components[2]}, *spans_,
+                               strip.sourceBegin, static_cast<int64_t>(pixels), channels_,
+                               rowPlanes_[r]);
+      } else {
+        const bool rowOpaque =
+            reader_.readRow(stored_[stored].data() + offset, static_cast<int64_t>(pixels),
+                            channels_, rowPlanes_[r]);
+        opaque[r] = opaque[r] && rowOpaque;
+      }
+    }
+    fillBlock(blockPlanes_, pixels, channels_, block_.data());
   }
 
   // Emits every destination row whose taps have all arrived by source row `y`.
@@ -219,7 +236,11 @@ class StreamedResampler {
   size_t width_;
   std::optional<std::array<size_t, 3>> spans_;  // of a source read as its components
   std::vector<std::vector<uint8_t>> stored_;    // per row of the block, or per component
-  std::vector<uint16_t> planes_;  // the reader's planes of the block's rows, for one strip
+  bool ycbcrBlock_;  // the block filled from the components by fillYCbCrBlock
+  std::vector<uint16_t>
+      planes_;  // otherwise the reader's planes of the block's rows, for one strip
+  std::array<RowPlanes, kBlockRows> rowPlanes_{};
+  BlockPlanes blockPlanes_{};
   AlignedValues block_;
   RowRing ring_;
   std::vector<uint8_t> columnBytes_;

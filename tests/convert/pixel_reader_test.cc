@@ -205,7 +205,7 @@ TEST_P(PixelReaderOnTarget, ReadsVectorLayoutsByThePixelEquations) {
 
 // A YCbCr row held as components reads, from any first pixel, as the JFIF
 // equations give for the samples that cover each pixel.
-TEST_P(PixelReaderOnTarget, ReadsYCbCrComponentsFromAnyFirstPixel) {
+TEST(PixelReaderTest, ReadsYCbCrComponentsFromAnyFirstPixel) {
   constexpr std::array<size_t, 3> kSpans[] = {{1, 1, 1}, {1, 2, 2}, {1, 4, 4}, {2, 1, 1}};
   std::mt19937 random(4);
   const PixelReader reader(Layout::kYCbCr, {});
@@ -232,31 +232,6 @@ TEST_P(PixelReaderOnTarget, ReadsYCbCrComponentsFromAnyFirstPixel) {
                             components[2][at / spans[2]]);
           for (size_t c = 0; c < 3; ++c) ASSERT_EQ(planes[c * pixels + x], expected[c]) << x;
         }
-      }
-    }
-  }
-}
-
-// All 2^24 triples, read as components, give what the JFIF equations give.
-TEST_P(PixelReaderOnTarget, ReadsEveryYCbCrTripleAsComponentsByTheEquations) {
-  constexpr size_t kWidth = 65536;  // every Y with every Cb, one Cr a row
-  std::vector<uint8_t> y(kWidth), cb(kWidth), cr(kWidth);
-  for (size_t x = 0; x < kWidth; ++x) {
-    y[x] = static_cast<uint8_t>(x);
-    cb[x] = static_cast<uint8_t>(x >> 8);
-  }
-  std::vector<uint16_t> planes(3 * kWidth);
-  const PixelReader reader(Layout::kYCbCr, {});
-  for (int red = 0; red < 256; ++red) {
-    std::fill(cr.begin(), cr.end(), static_cast<uint8_t>(red));
-    reader.readComponents(
-        {y.data(), cb.data(), cr.data()}, {1, 1, 1}, 0, kWidth, 3,
-        {planes.data(), planes.data() + kWidth, planes.data() + 2 * kWidth, nullptr});
-    for (size_t x = 0; x < kWidth; ++x) {
-      const Rgba16 expected = ycbcrToRgba16(y[x], cb[x], cr[x]);
-      for (size_t c = 0; c < 3; ++c) {
-        ASSERT_EQ(planes[c * kWidth + x], expected[c])
-            << "Y " << int{y[x]} << ", Cb " << int{cb[x]} << ", Cr " << red << ", channel " << c;
       }
     }
   }

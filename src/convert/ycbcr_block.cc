@@ -1,0 +1,179 @@
+#include "convert/ycbcr_block.h"
+
+#include <algorithm>
+
+#include "convert/pixel_reader.h"
+
+// Compiled once per instruction set by foreach_target.h, which includes this
+// file again for each; the best one that the processor has is chosen at run time.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "convert/ycbcr_block.cc"
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
+#include <hwy/highway.h>
+
+#include "convert/ycbcr_vectors-inl.h"
+
+HWY_BEFORE_NAMESPACE();
+namespace imgb64::convert {
+namespace HWY_NAMESPACE {
+
+// Values of one pixel in the block: R, G, B of each of its rows.
+constexpr size_t kPixelValues = 3 * kBlockRows;
+
+// Returns the end of the pixels it did from `from` on, in groups of pixels;
+// none without vectors or with too few pixels for a group.
+#if HWY_TARGET == HWY_SCALAR
+size_t FillYCbCrGroups(const BlockComponents&, size_t, size_t, size_t from, size_t, double*) {
+  return from;
+}
+#else
+namespace {
+
+namespace hn = hwy::HWY_NAMESPACE;
+
+using D8x16 = hn::Full128<uint8_t>;
+using V8x16 = hn::Vec<D8x16>;
+
+// Pixels transposed at once: a 128-bit vector of samples of each row.
+constexpr size_t kGroup = 16;
+
+// Sixteen samples of a component from pixel `at` on, each of a two-pixel
+// chroma twice; `at` is even then.
+HWY_INLINE V8x16 loadSamples(const uint8_t* component, size_t span, size_t at) {
+  if (span == 1) return hn::LoadU(D8x16(), component + at);
+  const hn::Full128<uint16_t> d16;
+  const auto wide = hn::PromoteTo(d16, hn::LoadU(hn::Full64<uint8_t>(), component + at / 2));
+  return hn::BitCast(D8x16(), hn::Or(wide, hn::ShiftLeft<8>(wide)));
+}
+
+// Eight rows of sixteen samples in; out, for each pixel, its eight samples in
+// row order: interleaving pairs of rows, then pairs of pairs, then fours.
+HWY_INLINE void transposeSamples(const V8x16 (&rows)[kBlockRows], uint8_t* out) {
+  const D8x16 d8;
+  const hn::Repartition<uint16_t, D8x16> d16;
+  const hn::Repartition<uint32_t, D8x16> d32;
+  // pairs[r + h]: rows r and r + 1 of pixels 8h .. 8h + 7, for even r.
+  hn::Vec<decltype(d16)> pairs[kBlockRows];
+  for (size_t r = 0; r < kBlockRows; r += 2) {
+    pairs[r] = hn::BitCast(d16, hn::InterleaveLower(d8, rows[r], rows[r + 1]));
+    pairs[r + 1] = hn::BitCast(d16, hn::InterleaveUpper(d8, rows[r], rows[r + 1]));
+  }
+  // fours[4h + 2q + s]: rows 4q .. 4q + 3 of pixels 8h + 4s .. 8h + 4s + 3.
+  hn::Vec<decltype(d32)> fours[kBlockRows];
+  for (size_t h = 0; h < 2; ++h) {
+    for (size_t q = 0; q < 2; ++q) {
+      const auto upper = pairs[4 * q + h];
+      const auto lower = pairs[4 * q + 2 + h];
+      fours[4 * h + 2 * q] = hn::BitCast(d32, hn::InterleaveLower(d16, upper, lower));
+      fours[4 * h + 2 * q + 1] = hn::BitCast(d32, hn::InterleaveUpper(d16, upper, lower));
+    }
+  }
+  for (size_t h = 0; h < 2; ++h) {
+    for (size_t s = 0; s < 2; ++s) {
+      const auto top = fours[4 * h + s];
+      const auto bottom = fours[4 * h + 2 + s];
+      uint8_t* pixel = out + (8 * h + 4 * s) * kBlockRows;
+      hn::StoreU(hn::BitCast(d8, hn::InterleaveLower(d32, top, bottom)), d8, pixel);
+      hn::StoreU(hn::BitCast(d8, hn::InterleaveUpper(d32, top, bottom)), d8,
+                 pixel + 2 * kBlockRows);
+    }
+  }
+}
+
+// The block's values of sixteen pixels from `at` on.
+HWY_INLINE void fillGroup(const BlockComponents& components, size_t chromaSpan, size_t at,
+                          double* out) {
+  // Per component, sample of row r of pixel p at p * kBlockRows + r. Unaligned
+  // loads and stores: MinGW does not align the stack beyond 16 bytes.
+  uint8_t samples[3][kGroup * kBlockRows];
+  for (size_t c = 0; c < 3; ++c) {
+    V8x16 rows[kBlockRows];
+    for (size_t r = 0; r < kBlockRows; ++r) {
+      rows[r] = loadSamples(components[r][c], c == 0 ? 1 : chromaSpan, at);
+    }
+    transposeSamples(rows, samples[c]);
+  }
+  const hn::ScalableTag<uint32_t> d32;
+  const hn::Rebind<uint8_t, decltype(d32)> d8;
+  const hn::Rebind<int32_t, decltype(d32)> di;
+  const hn::Half<decltype(di)> dHalf;
+  const hn::Rebind<double, decltype(dHalf)> dd;
+  const size_t lanes = hn::Lanes(d32);
+  const size_t half = lanes / 2;  // at most kBlockRows: one pixel's rows or part of them
+  const auto store = [&](hn::Vec<decltype(d32)> channel, size_t c, size_t i) {
+    const auto values = hn::BitCast(di, channel);
+    const auto valuesAt = [&](size_t j) {
+      return out + j / kBlockRows * kPixelValues + c * kBlockRows + j % kBlockRows;
+    };
+    hn::StoreU(hn::PromoteTo(dd, hn::LowerHalf(dHalf, values)), dd, valuesAt(i));
+    hn::StoreU(hn::PromoteTo(dd, hn::UpperHalf(dHalf, values)), dd, valuesAt(i + half));
+  };
+  for (size_t i = 0; i < kGroup * kBlockRows; i += lanes) {
+    const auto rgb = jfifRgb(d32, hn::LoadU(d8, samples[0] + i), hn::LoadU(d8, samples[1] + i),
+                             hn::LoadU(d8, samples[2] + i));
+    store(rgb.r, 0, i);
+    store(rgb.g, 1, i);
+    store(rgb.b, 2, i);
+  }
+}
+
+}  // namespace
+
+// When `count` is no multiple of a group, a last group overlaps the one
+// before: its values are the same, so writing them twice changes nothing.
+size_t FillYCbCrGroups(const BlockComponents& components, size_t chromaSpan, size_t first,
+                       size_t from, size_t count, double* out) {
+  if (count < from + kGroup) return from;
+  size_t i = from;
+  for (; i + kGroup <= count; i += kGroup) {
+    fillGroup(components, chromaSpan, first + i, out + i * kPixelValues);
+  }
+  if (i == count) return count;
+  // Moved down to the parity of `from`, so that it starts at an even pixel.
+  const size_t last = count - kGroup - (count - kGroup - from) % 2;
+  fillGroup(components, chromaSpan, first + last, out + last * kPixelValues);
+  return last + kGroup;
+}
+#endif
+
+}  // namespace HWY_NAMESPACE
+}  // namespace imgb64::convert
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace imgb64::convert {
+namespace {
+
+HWY_EXPORT(FillYCbCrGroups);
+
+constexpr size_t kPixelValues = 3 * kBlockRows;
+
+void fillPixelPlainly(const BlockComponents& components, size_t chromaSpan, size_t first, size_t i,
+                      double* out) {
+  const size_t x = first + i;
+  for (size_t r = 0; r < kBlockRows; ++r) {
+    const Rgba16 pixel = ycbcrToRgba16(components[r][0][x], components[r][1][x / chromaSpan],
+                                       components[r][2][x / chromaSpan]);
+    for (size_t c = 0; c < 3; ++c) out[i * kPixelValues + c * kBlockRows + r] = pixel[c];
+  }
+}
+
+}  // namespace
+
+bool fillsYCbCrBlock(const std::array<size_t, 3>& spans) {
+  return spans[0] == 1 && spans[1] == spans[2] && (spans[1] == 1 || spans[1] == 2);
+}
+
+// With chroma of two pixels, the groups start at even pixels, so an odd
+// `first` leaves its first pixel to the plain loop.
+void fillYCbCrBlock(const BlockComponents& components, size_t chromaSpan, size_t first,
+                    size_t count, double* out) {
+  const size_t from = std::min(count, chromaSpan == 2 ? first % 2 : 0);
+  for (size_t i = 0; i < from; ++i) fillPixelPlainly(components, chromaSpan, first, i, out);
+  const size_t done =
+      HWY_DYNAMIC_DISPATCH(FillYCbCrGroups)(components, chromaSpan, first, from, count, out);
+  for (size_t i = done; i < count; ++i) fillPixelPlainly(components, chromaSpan, first, i, out);
+}
+
+}  // namespace imgb64::convert
+#endif  // HWY_ONCE
