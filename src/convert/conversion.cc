@@ -84,7 +84,8 @@ Result<Image> decodeDisplayed(RowSource& source, const FitTarget& target) {
 
 // The peak memory of one conversion beyond its input: what the decoder holds
 // for the whole image, the raster or canvas handed to the encoder (twice when
-// it is turned), the encoded stream and its Base64 text.
+// it is turned), the encoded stream and its Base64 text. The resampler's
+// batch of source rows and its rows in flight, a few MiB, are left out.
 size_t workingBytes(const ImageInfo& info, const FitTarget& target, bool canvasAllowed) {
   const bool turned = info.orientation != 1;
   size_t raster = 0;

@@ -20,6 +20,14 @@ namespace {
 // pixels shared with its neighbours are few.
 constexpr size_t kStripBytes = 128 * 1024;
 
+// Source rows are read a batch at a time and only then resampled, so that the
+// decoder runs for milliseconds on end: processors that lower their clock
+// while wide vector arithmetic runs, and for a while after, would otherwise
+// slow the decoder down between every two blocks. A batch holds whole blocks
+// of rows, at most this many bytes of them unless one block is larger.
+constexpr size_t kBatchBytes = 2 * 1024 * 1024;
+constexpr size_t kMaxBatchRows = 256;
+
 // Doubles starting on a cache line, so that no vector load of a block's values
 // straddles two lines.
 class AlignedValues {
@@ -98,9 +106,8 @@ class StreamedResampler {
         vertical_(computeAxisWeights(source.info().height, canvasHeight)),
         width_(static_cast<size_t>(canvasWidth)),
         spans_(source.info().layout == Layout::kYCbCr ? source.componentSpans() : std::nullopt),
-        stored_(kBlockRows * (spans_ ? 3 : 1),
-                std::vector<uint8_t>(static_cast<size_t>(source.info().width) *
-                                     (spans_ ? 1 : bytesPerPixel_))),
+        batchRows_(batchRowsOf(storedBytes(), source.info().height)),
+        stored_(storedRows()),
         ycbcrBlock_(spans_ && channels_ == 3 && fillsYCbCrBlock(*spans_)),
         planes_(ycbcrBlock_ ? 0 : kBlockRows * channels_ * widestStrip_),
         block_(widestStrip_ * kBlockRows * channels_),
@@ -120,21 +127,50 @@ class StreamedResampler {
 
   Result<Image> run() {
     const int64_t sourceHeight = source_.info().height;
-    for (int64_t y = 0; y < sourceHeight; y += kBlockRows) {
-      const int64_t rows = std::min<int64_t>(kBlockRows, sourceHeight - y);
+    for (int64_t y = 0; y < sourceHeight; y += batchRows_) {
+      const int64_t rows = std::min(batchRows_, sourceHeight - y);
       for (int64_t r = 0; r < rows; ++r) {
         if (Status status = readSourceRow(static_cast<size_t>(r)); !status) return status.error();
       }
-      resampleBlockAt(y, rows);
-      emitRowsReadyAt(y + rows - 1);
+      for (int64_t first = 0; first < rows; first += kBlockRows) {
+        const int64_t blockRows = std::min<int64_t>(kBlockRows, rows - first);
+        resampleBlockAt(y + first, static_cast<size_t>(first), static_cast<size_t>(blockRows));
+        emitRowsReadyAt(y + first + blockRows - 1);
+      }
     }
     emitRowsReadyAt(sourceHeight);
     return std::move(canvas_);
   }
 
  private:
-  // Into the stored row r of the block: the components, when the source
+  // The bytes of one stored source row: its components, when the source
   // holds them apart, or the row as its layout stores it.
+  std::vector<size_t> storedBytes() const {
+    const auto width = static_cast<size_t>(source_.info().width);
+    if (!spans_) return {width * bytesPerPixel_};
+    std::vector<size_t> bytes;
+    for (size_t span : *spans_) bytes.push_back((width + span - 1) / span);
+    return bytes;
+  }
+
+  static int64_t batchRowsOf(const std::vector<size_t>& storedBytes, int64_t height) {
+    size_t rowBytes = 0;
+    for (size_t bytes : storedBytes) rowBytes += bytes;
+    const size_t blocks = kBatchBytes / (std::max<size_t>(rowBytes, 1) * kBlockRows);
+    const size_t rows = std::clamp(blocks * kBlockRows, kBlockRows, kMaxBatchRows);
+    return std::min(static_cast<int64_t>(rows), height);
+  }
+
+  std::vector<std::vector<uint8_t>> storedRows() const {
+    const std::vector<size_t> bytes = storedBytes();
+    std::vector<std::vector<uint8_t>> rows;
+    for (int64_t r = 0; r < batchRows_; ++r) {
+      for (size_t size : bytes) rows.emplace_back(size);
+    }
+    return rows;
+  }
+
+  // Into the stored row r of the batch.
   Status readSourceRow(size_t r) {
     if (!spans_) return source_.readRow(stored_[r].data());
     return source_.readComponents(componentsOf(r));
@@ -151,29 +187,30 @@ class StreamedResampler {
     return widest;
   }
 
-  // Rows past the last source row repeat it; their results land in ring slots
-  // that no canvas row reads. The strips cover every source pixel, so a row is
-  // opaque when all its strips are.
-  void resampleBlockAt(int64_t y, int64_t rows) {
+  // The block of source rows from `y`, stored from row `first` of the batch:
+  // `rows` of them, the last repeated up to a whole block; the repeats' results
+  // land in ring slots that no canvas row reads. The strips cover every source
+  // pixel, so a row is opaque when all its strips are.
+  void resampleBlockAt(int64_t y, size_t first, size_t rows) {
     std::array<bool, kBlockRows> opaque;
     opaque.fill(true);
     std::array<double*, kBlockRows> ringRows;
     for (size_t r = 0; r < kBlockRows; ++r) ringRows[r] = ring_.row(y + static_cast<int64_t>(r));
     for (const Strip& strip : strips_) {
-      fillStrip(strip, static_cast<size_t>(rows), opaque);
+      fillStrip(strip, first, rows, opaque);
       resampleBlock(horizontal_, strip, channels_, block_.data(), ringRows, width_);
     }
-    for (int64_t r = 0; r < rows; ++r) ring_.setOpaque(y + r, opaque[static_cast<size_t>(r)]);
+    for (size_t r = 0; r < rows; ++r) ring_.setOpaque(y + static_cast<int64_t>(r), opaque[r]);
   }
 
-  // The block's working values of the strip's source pixels, from the stored
-  // rows (the first `rows` of the block).
-  void fillStrip(const Strip& strip, size_t rows, std::array<bool, kBlockRows>& opaque) {
+  // The block's working values of the strip's source pixels.
+  void fillStrip(const Strip& strip, size_t first, size_t rows,
+                 std::array<bool, kBlockRows>& opaque) {
     const size_t pixels = strip.sourceEnd - strip.sourceBegin;
     if (ycbcrBlock_) {
       BlockComponents components;
       for (size_t r = 0; r < kBlockRows; ++r) {
-        const size_t stored = std::min(r, rows - 1);
+        const size_t stored = first + std::min(r, rows - 1);
         for (size_t c = 0; c < 3; ++c) components[r][c] = stored_[3 * stored + c].data();
       }
       fillYCbCrBlock(components, (*spans_)[1], strip.sourceBegin, pixels, block_.data());
@@ -181,7 +218,7 @@ class StreamedResampler {
     }
     const size_t offset = strip.sourceBegin * bytesPerPixel_;
     for (size_t r = 0; r < kBlockRows; ++r) {
-      const size_t stored = std::min(r, rows - 1);
+      const size_t stored = first + std::min(r, rows - 1);
       if (spans_) {
         const std::array<uint8_t*, 3> components = componentsOf(stored);
         reader_.readComponents({components[0], components[1], components[2]}, *spans_,
@@ -235,7 +272,8 @@ class StreamedResampler {
   AxisWeights vertical_;
   size_t width_;
   std::optional<std::array<size_t, 3>> spans_;  // of a source read as its components
-  std::vector<std::vector<uint8_t>> stored_;    // per row of the block, or per component
+  int64_t batchRows_;
+  std::vector<std::vector<uint8_t>> stored_;  // per row of the batch, or per component of each
   bool ycbcrBlock_;  // the block filled from the components by fillYCbCrBlock
   std::vector<uint16_t>
       planes_;  // otherwise the reader's planes of the block's rows, for one strip

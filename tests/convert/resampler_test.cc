@@ -250,6 +250,8 @@ constexpr SizeCase kSizes[] = {
     {700, 9, 61, 5},    // wide enough for several strips across
     {3000, 3, 7, 2},    // several strips across even of one channel
     {6, 70, 2, 19},     // taps of one canvas row from several blocks of rows
+    {20, 600, 7, 150},  // several batches of source rows, each of the most rows
+    {2700, 200, 9, 4},  // batches of fewer rows, as many as their bytes allow
 };
 
 constexpr Layout kLayouts[] = {Layout::kGray8,    Layout::kGray16,     Layout::kYCbCr,
