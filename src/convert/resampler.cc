@@ -274,9 +274,8 @@ class StreamedResampler {
   std::optional<std::array<size_t, 3>> spans_;  // of a source read as its components
   int64_t batchRows_;
   std::vector<std::vector<uint8_t>> stored_;  // per row of the batch, or per component of each
-  bool ycbcrBlock_;  // the block filled from the components by fillYCbCrBlock
-  std::vector<uint16_t>
-      planes_;  // otherwise the reader's planes of the block's rows, for one strip
+  bool ycbcrBlock_;               // the block filled from the components by fillYCbCrBlock
+  std::vector<uint16_t> planes_;  // else the reader's planes of the block's rows, one strip
   std::array<RowPlanes, kBlockRows> rowPlanes_{};
   BlockPlanes blockPlanes_{};
   AlignedValues block_;
