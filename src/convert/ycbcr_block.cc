@@ -17,9 +17,6 @@ HWY_BEFORE_NAMESPACE();
 namespace imgb64::convert {
 namespace HWY_NAMESPACE {
 
-// Values of one pixel in the block: R, G, B of each of its rows.
-constexpr size_t kPixelValues = 3 * kBlockRows;
-
 // Returns the end of the pixels it did from `from` on, in groups of pixels;
 // none without vectors or with too few pixels for a group.
 #if HWY_TARGET == HWY_SCALAR
@@ -103,7 +100,7 @@ HWY_INLINE void fillGroup(const BlockComponents& components, size_t chromaSpan, 
   const auto store = [&](hn::Vec<decltype(d32)> channel, size_t c, size_t i) {
     const auto values = hn::BitCast(di, channel);
     const auto valuesAt = [&](size_t j) {
-      return out + j / kBlockRows * kPixelValues + c * kBlockRows + j % kBlockRows;
+      return out + j / kBlockRows * kYCbCrPixelValues + c * kBlockRows + j % kBlockRows;
     };
     hn::StoreU(hn::PromoteTo(dd, hn::LowerHalf(dHalf, values)), dd, valuesAt(i));
     hn::StoreU(hn::PromoteTo(dd, hn::UpperHalf(dHalf, values)), dd, valuesAt(i + half));
@@ -126,12 +123,12 @@ size_t FillYCbCrGroups(const BlockComponents& components, size_t chromaSpan, siz
   if (count < from + kGroup) return from;
   size_t i = from;
   for (; i + kGroup <= count; i += kGroup) {
-    fillGroup(components, chromaSpan, first + i, out + i * kPixelValues);
+    fillGroup(components, chromaSpan, first + i, out + i * kYCbCrPixelValues);
   }
   if (i == count) return count;
   // Moved down to the parity of `from`, so that it starts at an even pixel.
   const size_t last = count - kGroup - (count - kGroup - from) % 2;
-  fillGroup(components, chromaSpan, first + last, out + last * kPixelValues);
+  fillGroup(components, chromaSpan, first + last, out + last * kYCbCrPixelValues);
   return last + kGroup;
 }
 #endif
@@ -146,15 +143,13 @@ namespace {
 
 HWY_EXPORT(FillYCbCrGroups);
 
-constexpr size_t kPixelValues = 3 * kBlockRows;
-
 void fillPixelPlainly(const BlockComponents& components, size_t chromaSpan, size_t first, size_t i,
                       double* out) {
   const size_t x = first + i;
   for (size_t r = 0; r < kBlockRows; ++r) {
     const Rgba16 pixel = ycbcrToRgba16(components[r][0][x], components[r][1][x / chromaSpan],
                                        components[r][2][x / chromaSpan]);
-    for (size_t c = 0; c < 3; ++c) out[i * kPixelValues + c * kBlockRows + r] = pixel[c];
+    for (size_t c = 0; c < 3; ++c) out[i * kYCbCrPixelValues + c * kBlockRows + r] = pixel[c];
   }
 }
 
