@@ -28,27 +28,31 @@ namespace {
 
 namespace hn = hwy::HWY_NAMESPACE;
 
-using D8x16 = hn::Full128<uint8_t>;
-using V8x16 = hn::Vec<D8x16>;
+using D8 = hn::ScalableTag<uint8_t>;
+using V8 = hn::Vec<D8>;
 
-// Pixels transposed at once: a 128-bit vector of samples of each row.
-constexpr size_t kGroup = 16;
+// Pixels transposed at once: sixteen for each 128-bit block of a vector, so
+// that one transposition of the whole vectors does every block's pixels.
+constexpr size_t kGroup = hn::MaxLanes(D8());
+constexpr size_t kBlockPixels = 16;
 
-// Sixteen samples of a component from pixel `at` on, each of a two-pixel
+// A group's samples of a component from pixel `at` on, each of a two-pixel
 // chroma twice; `at` is even then.
-HWY_INLINE V8x16 loadSamples(const uint8_t* component, size_t span, size_t at) {
-  if (span == 1) return hn::LoadU(D8x16(), component + at);
-  const hn::Full128<uint16_t> d16;
-  const auto wide = hn::PromoteTo(d16, hn::LoadU(hn::Full64<uint8_t>(), component + at / 2));
-  return hn::BitCast(D8x16(), hn::Or(wide, hn::ShiftLeft<8>(wide)));
+HWY_INLINE V8 loadSamples(const uint8_t* component, size_t span, size_t at) {
+  if (span == 1) return hn::LoadU(D8(), component + at);
+  const hn::Repartition<uint16_t, D8> d16;
+  const auto wide = hn::PromoteTo(d16, hn::LoadU(hn::Half<D8>(), component + at / 2));
+  return hn::BitCast(D8(), hn::Or(wide, hn::ShiftLeft<8>(wide)));
 }
 
-// Eight rows of sixteen samples in; out, for each pixel, its eight samples in
-// row order: interleaving pairs of rows, then pairs of pairs, then fours.
-HWY_INLINE void transposeSamples(const V8x16 (&rows)[kBlockRows], uint8_t* out) {
-  const D8x16 d8;
-  const hn::Repartition<uint16_t, D8x16> d16;
-  const hn::Repartition<uint32_t, D8x16> d32;
+// Eight rows of a group's samples in; out, in every 128-bit block, each
+// pixel's eight samples in row order: interleaving pairs of rows, then pairs
+// of pairs, then fours. Vector k of the output (at out + k * kGroup) holds, in
+// each block, pixels 2k and 2k + 1 of that block's sixteen.
+HWY_INLINE void transposeSamples(const V8 (&rows)[kBlockRows], uint8_t* out) {
+  const D8 d8;
+  const hn::Repartition<uint16_t, D8> d16;
+  const hn::Repartition<uint32_t, D8> d32;
   // pairs[r + h]: rows r and r + 1 of pixels 8h .. 8h + 7, for even r.
   hn::Vec<decltype(d16)> pairs[kBlockRows];
   for (size_t r = 0; r < kBlockRows; r += 2) {
@@ -69,22 +73,27 @@ HWY_INLINE void transposeSamples(const V8x16 (&rows)[kBlockRows], uint8_t* out) 
     for (size_t s = 0; s < 2; ++s) {
       const auto top = fours[4 * h + s];
       const auto bottom = fours[4 * h + 2 + s];
-      uint8_t* pixel = out + (8 * h + 4 * s) * kBlockRows;
-      hn::StoreU(hn::BitCast(d8, hn::InterleaveLower(d32, top, bottom)), d8, pixel);
-      hn::StoreU(hn::BitCast(d8, hn::InterleaveUpper(d32, top, bottom)), d8,
-                 pixel + 2 * kBlockRows);
+      uint8_t* pair = out + (4 * h + 2 * s) * kGroup;
+      hn::StoreU(hn::BitCast(d8, hn::InterleaveLower(d32, top, bottom)), d8, pair);
+      hn::StoreU(hn::BitCast(d8, hn::InterleaveUpper(d32, top, bottom)), d8, pair + kGroup);
     }
   }
 }
 
-// The block's values of sixteen pixels from `at` on.
+// Where transposeSamples put the samples of pixel p of the group.
+constexpr size_t transposedAt(size_t p) {
+  const size_t inBlock = p % kBlockPixels;
+  return inBlock / 2 * kGroup + p / kBlockPixels * kBlockPixels + inBlock % 2 * kBlockRows;
+}
+
+// The block's values of the group's pixels from `at` on.
 HWY_INLINE void fillGroup(const BlockComponents& components, size_t chromaSpan, size_t at,
                           double* out) {
-  // Per component, sample of row r of pixel p at p * kBlockRows + r. Unaligned
-  // loads and stores: MinGW does not align the stack beyond 16 bytes.
+  // Per component, the transposed samples. Unaligned loads and stores: MinGW
+  // does not align the stack beyond 16 bytes.
   uint8_t samples[3][kGroup * kBlockRows];
   for (size_t c = 0; c < 3; ++c) {
-    V8x16 rows[kBlockRows];
+    V8 rows[kBlockRows];
     for (size_t r = 0; r < kBlockRows; ++r) {
       rows[r] = loadSamples(components[r][c], c == 0 ? 1 : chromaSpan, at);
     }
@@ -105,9 +114,11 @@ HWY_INLINE void fillGroup(const BlockComponents& components, size_t chromaSpan, 
     hn::StoreU(hn::PromoteTo(dd, hn::LowerHalf(dHalf, values)), dd, valuesAt(i));
     hn::StoreU(hn::PromoteTo(dd, hn::UpperHalf(dHalf, values)), dd, valuesAt(i + half));
   };
+  // `lanes` divides a pair of pixels' samples, so each load stays in one pair.
   for (size_t i = 0; i < kGroup * kBlockRows; i += lanes) {
-    const auto rgb = jfifRgb(d32, hn::LoadU(d8, samples[0] + i), hn::LoadU(d8, samples[1] + i),
-                             hn::LoadU(d8, samples[2] + i));
+    const size_t from = transposedAt(i / kBlockRows) + i % kBlockRows;
+    const auto rgb = jfifRgb(d32, hn::LoadU(d8, samples[0] + from),
+                             hn::LoadU(d8, samples[1] + from), hn::LoadU(d8, samples[2] + from));
     store(rgb.r, 0, i);
     store(rgb.g, 1, i);
     store(rgb.b, 2, i);

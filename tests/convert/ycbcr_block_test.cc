@@ -31,8 +31,8 @@ TEST(YCbCrBlockTest, TakesYAtFullWidthAndChromaOfOneOrTwoPixels) {
 // Every value of the block is the JFIF conversion of its pixel's samples, for
 // strips that start at even and odd pixels and end inside and after a group.
 TEST_P(YCbCrBlockOnTarget, GivesEachPixelsRowsByTheJfifEquations) {
-  constexpr size_t kFirsts[] = {0, 1, 2, 7, 16, 33};
-  constexpr size_t kCounts[] = {0, 1, 2, 15, 16, 17, 31, 32, 33, 47, 100};
+  constexpr size_t kFirsts[] = {0, 1, 2, 7, 16, 33, 64};
+  constexpr size_t kCounts[] = {0, 1, 2, 15, 16, 17, 31, 32, 33, 47, 63, 64, 65, 100, 129, 200};
   std::mt19937 random(5);
   for (size_t span : {1, 2}) {
     for (size_t first : kFirsts) {
