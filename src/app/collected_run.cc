@@ -45,6 +45,7 @@ int runCollected(const std::vector<platform::DirEntry>& entries, const Config& c
     system.writeOut("Error al guardar archivo: " + written.error().text() + "\n");
     return 1;
   }
+  system.syncFolder(cfg.dir);
   system.writeOut("\n✓ Archivo generado: " + platform::lastElement(outputPath) + "\n" +
                   std::to_string(processed) + " imágenes procesadas correctamente\n");
   return 0;

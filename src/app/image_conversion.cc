@@ -30,13 +30,22 @@ Result<ConvertedImage> convertImageFile(const std::string& inputPath, const Conf
   return ConvertedImage{std::move(*file), std::move(*base64)};
 }
 
-Status writeImageOutput(const ConvertedImage& image, const std::string& inputPath,
-                        const std::string& outputPath, const Config& cfg,
-                        platform::System& system) {
-  Status written = cfg.typescript ? system.writeFileAtomic(
-                                      outputPath, perImageModuleFor(inputPath, image.base64))
-                                  : system.writeFileAtomic(outputPath, image.base64);
-  if (!written) return written.error().wrap("error al guardar archivo");
+Result<StagedImage> convertAndStage(const std::string& inputPath, const std::string& outputPath,
+                                    const Config& cfg, platform::System& system,
+                                    const convert::MemoryGate& gate) {
+  Result<ConvertedImage> converted = convertImageFile(inputPath, cfg, system, gate);
+  if (!converted) return converted.error();
+  std::unique_ptr<platform::StagedFile> output =
+      cfg.typescript
+          ? system.stageFile(outputPath, perImageModuleFor(inputPath, converted->base64))
+          : system.stageFile(outputPath, converted->base64);
+  return StagedImage{std::move(converted->input), std::move(output)};
+}
+
+Status commitImageOutput(StagedImage& image) {
+  if (Status written = image.output->commit(); !written) {
+    return written.error().wrap("error al guardar archivo");
+  }
   return Status::success();
 }
 

@@ -25,11 +25,23 @@ Result<ConvertedImage> convertImageFile(const std::string& inputPath, const Conf
                                         platform::System& system,
                                         const convert::MemoryGate& gate = {});
 
-// Writes the output file of a converted image: the bare Base64 text, or the
-// per-image module with -ts. A failure reads "error al guardar archivo: ...".
-Status writeImageOutput(const ConvertedImage& image, const std::string& inputPath,
-                        const std::string& outputPath, const Config& cfg,
-                        platform::System& system);
+// A converted image whose output file is staged: its input file stays open
+// until the value is destroyed, after the output has been committed.
+struct StagedImage {
+  std::unique_ptr<platform::InputFile> input;
+  std::unique_ptr<platform::StagedFile> output;
+};
+
+// Converts the image and stages its output file: the bare Base64 text, or the
+// per-image module with -ts. Failures as convertImageFile's; a failure of the
+// staging is kept for the commit.
+Result<StagedImage> convertAndStage(const std::string& inputPath, const std::string& outputPath,
+                                    const Config& cfg, platform::System& system,
+                                    const convert::MemoryGate& gate = {});
+
+// Puts a staged output file in place. A failure reads "error al guardar
+// archivo: ...".
+Status commitImageOutput(StagedImage& image);
 
 // The Base64 text of the converted image; the input file is closed on return.
 Result<std::string> imageToBase64(const std::string& inputPath, const Config& cfg,

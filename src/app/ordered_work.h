@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/system.h"
+
 namespace imgb64::app {
 
 // Among the items of [first, end) not yet started, the one of highest cost, the
@@ -62,6 +64,7 @@ void runOrdered(size_t count, size_t workers, size_t window,
   };
 
   auto work = [&] {
+    platform::blockInterruptsInWorker();
     for (;;) {
       size_t index;
       {

@@ -18,22 +18,30 @@ void runPerImage(const std::vector<platform::DirEntry>& entries, const Config& c
   int64_t processed = 0;
   MemoryBudget budget(kRunMemoryBudget);
   const convert::MemoryGate gate = budget.gate();
-  const auto convert = [&](size_t i) { return convertImageFile(images[i].inputPath, cfg, system, gate); };
-  const auto finish = [&](size_t i, Result<ConvertedImage>&& converted) {
+  const auto outputPathOf = [&](const SelectedImage& image) {
+    return outputPathFor(image.inputPath, image.name, cfg.typescript);
+  };
+  // The workers convert and write the temporary files; the commits, which
+  // decide what a user sees, follow the listing order on this thread.
+  const auto stage = [&](size_t i) {
+    return convertAndStage(images[i].inputPath, outputPathOf(images[i]), cfg, system, gate);
+  };
+  const auto commit = [&](size_t i, Result<StagedImage>&& staged) {
     const SelectedImage& image = images[i];
-    const std::string outputPath = outputPathFor(image.inputPath, image.name, cfg.typescript);
     system.writeOut("Procesando: " + image.name + "\n");
-    Status status = converted ? writeImageOutput(*converted, image.inputPath, outputPath, cfg, system)
-                              : Status(converted.error());
+    Status status = staged ? commitImageOutput(*staged) : Status(staged.error());
     if (!status) {
       system.writeOut("  Error: " + status.error().text() + "\n");
       return;
     }
-    system.writeOut("  ✓ Generado: " + platform::lastElement(outputPath) + "\n");
+    system.writeOut("  ✓ Generado: " + platform::lastElement(outputPathOf(image)) + "\n");
     ++processed;
   };
-  runOrdered<Result<ConvertedImage>>(images.size(), workers, pendingWindow(workers), convert,
-                                     finish, conversionCosts(images, workers, system));
+  runOrdered<Result<StagedImage>>(images.size(), workers, pendingWindow(workers), stage, commit,
+                                  conversionCosts(images, workers, system));
+  // Once for the run: every output is whole in any case, and this makes the
+  // renames last before the count tells that they were done.
+  if (processed > 0) system.syncFolder(cfg.dir);
   std::string summary = "\n";
   summary.append(std::to_string(processed)).append(" imágenes procesadas correctamente\n");
   system.writeOut(summary);

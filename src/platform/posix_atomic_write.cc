@@ -34,33 +34,40 @@ std::string temporaryName(const std::string& folder) {
          std::to_string(counter.fetch_add(1)) + ".tmp";
 }
 
-// What an existing target allows: refuses folders and read-only files, and
-// gives the mode that the new file must have (0 for the default).
-Result<mode_t> inspectTarget(const std::string& path) {
+// What the replacement of an existing file keeps of it.
+struct Kept {
+  mode_t mode;
+  uid_t owner;
+  gid_t group;
+};
+
+// What an existing target allows: refuses folders and files that may not be
+// written, and tells what a replaced regular file keeps (nothing for a new
+// file or one that is not regular).
+Result<std::optional<Kept>> inspectTarget(const std::string& path) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) {
-    if (errno == ENOENT) return mode_t{0};
+    if (errno == ENOENT) return std::optional<Kept>();
     return failure("open", path, errno);
   }
   if (S_ISDIR(st.st_mode)) return failure("open", path, EISDIR);
-  if (!S_ISREG(st.st_mode)) return mode_t{0};
+  if (!S_ISREG(st.st_mode)) return std::optional<Kept>();
+  // The owner's write bit binds everyone, root included; the access check is
+  // the user's own right, since the rename itself needs only the folder's.
   if ((st.st_mode & S_IWUSR) == 0) return failure("open", path, EACCES);
-  return static_cast<mode_t>(st.st_mode & 07777);
+  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+    return failure("open", path, errno);
+  }
+  return std::optional<Kept>(Kept{static_cast<mode_t>(st.st_mode & 07777), st.st_uid, st.st_gid});
 }
 
-// Creates the temporary file, registered in `pending` for removal if the
-// process is interrupted before it is renamed or removed.
-Result<int> createTemporary(const std::string& path, std::string& temporary,
-                            std::optional<PendingTemporary>& pending) {
-  const std::string folder = folderOf(path);
-  for (;;) {
-    temporary = temporaryName(folder);
-    pending.emplace(temporary);
-    if (!pending->mayCreate()) return failure("open", path, EINTR);
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
-    if (fd >= 0) return fd;
-    if (errno != EEXIST && errno != EINTR) return failure("open", path, errno);
-  }
+// Gives the new file the owner and group of the file it replaces, as far as
+// this process may: all of it as root, the group alone as a member of it.
+void keepOwnership(int fd, const Kept& kept) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || (st.st_uid == kept.owner && st.st_gid == kept.group)) return;
+  if (::fchown(fd, kept.owner, kept.group) == 0) return;
+  if (st.st_gid != kept.group) (void)::fchown(fd, static_cast<uid_t>(-1), kept.group);
 }
 
 int writeAll(int fd, std::string_view content) {
@@ -74,37 +81,113 @@ int writeAll(int fd, std::string_view content) {
   return 0;
 }
 
-// Writes and closes the temporary file; on failure it is closed but left for
-// the caller to remove.
-Status fillTemporary(int fd, const std::string& path, std::string_view content, mode_t mode) {
-  if (mode != 0 && ::fchmod(fd, mode) != 0) {
-    const int err = errno;
-    ::close(fd);
-    return failure("open", path, err);
+int flushData(int fd) {
+  while (::fdatasync(fd) != 0) {
+    if (errno != EINTR) return errno;
   }
-  if (const int err = writeAll(fd, content); err != 0) {
-    ::close(fd);
-    return failure("write", path, err);
-  }
-  if (::close(fd) != 0) return failure("close", path, errno);
-  return Status::success();
+  return 0;
 }
+
+// The temporary file of one replacement, open and flushed until the commit.
+class PosixStagedFile : public StagedFile {
+ public:
+  explicit PosixStagedFile(std::string path) : path_(std::move(path)) {}
+  ~PosixStagedFile() override { discard(); }
+  PosixStagedFile(const PosixStagedFile&) = delete;
+  PosixStagedFile& operator=(const PosixStagedFile&) = delete;
+
+  void stage(std::string_view content) {
+    if (Status created = createTemporary(); !created) {
+      staged_ = created;
+      return;
+    }
+    if (const int err = writeAll(fd_, content); err != 0) {
+      staged_ = failure("write", path_, err);
+    } else if (const int flushErr = flushData(fd_); flushErr != 0) {
+      staged_ = failure("write", path_, flushErr);
+    }
+    if (!staged_) discard();
+  }
+
+  Status commit() override {
+    Result<std::optional<Kept>> kept = inspectTarget(path_);
+    if (!kept) {
+      discard();
+      return kept.error();
+    }
+    if (!staged_) return staged_;
+    Status done = finish(*kept);
+    if (!done) discard();
+    pending_.reset();
+    return done;
+  }
+
+ private:
+  // Creates the temporary file, registered for removal if the process is
+  // interrupted before it is renamed or removed.
+  Status createTemporary() {
+    const std::string folder = folderOf(path_);
+    for (;;) {
+      pending_.emplace(temporaryName(folder));
+      fd_ = pending_->create([this] {
+        return ::open(pending_->path().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                      kNewFileMode);
+      });
+      if (fd_ >= 0) return Status::success();
+      const int err = errno;
+      pending_.reset();
+      if (err != EEXIST) return failure("open", path_, err);
+    }
+  }
+
+  // Gives the file what it keeps of the target, closes it and renames it.
+  Status finish(const std::optional<Kept>& kept) {
+    if (kept) {
+      keepOwnership(fd_, *kept);
+      // After the owner, whose change may clear the set-ID bits.
+      if (::fchmod(fd_, kept->mode) != 0) return failure("open", path_, errno);
+    }
+    const int closed = ::close(fd_);
+    fd_ = -1;
+    if (closed != 0) return failure("close", path_, errno);
+    if (::rename(pending_->path().c_str(), path_.c_str()) != 0) {
+      return failure("rename", path_, errno);
+    }
+    return Status::success();
+  }
+
+  // Closes and removes the temporary file, if there is one.
+  void discard() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (pending_) ::unlink(pending_->path().c_str());
+    pending_.reset();
+  }
+
+  std::string path_;
+  std::optional<PendingTemporary> pending_;
+  int fd_ = -1;
+  Status staged_;
+};
 
 }  // namespace
 
+std::unique_ptr<StagedFile> stageReplacement(const std::string& path, std::string_view content) {
+  auto staged = std::make_unique<PosixStagedFile>(path);
+  staged->stage(content);
+  return staged;
+}
+
 Status replaceFile(const std::string& path, std::string_view content) {
-  Result<mode_t> mode = inspectTarget(path);
-  if (!mode) return mode.error();
-  std::string temporary;
-  std::optional<PendingTemporary> pending;
-  Result<int> fd = createTemporary(path, temporary, pending);
-  if (!fd) return fd.error();
-  Status filled = fillTemporary(*fd, path, content, *mode);
-  if (filled && ::rename(temporary.c_str(), path.c_str()) != 0) {
-    filled = failure("rename", path, errno);
+  return stageReplacement(path, content)->commit();
+}
+
+void flushFolder(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  while (::fsync(fd) != 0 && errno == EINTR) {
   }
-  if (!filled) ::unlink(temporary.c_str());
-  return filled;
+  ::close(fd);
 }
 
 }  // namespace imgb64::platform

@@ -1,6 +1,7 @@
 // The POSIX implementation of the console and the file system.
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -94,9 +95,12 @@ class PosixSystem : public System {
     return head;
   }
 
-  Status writeFileAtomic(const std::string& path, std::string_view content) override {
-    return replaceFile(path, content);
+  std::unique_ptr<StagedFile> stageFile(const std::string& path,
+                                        std::string_view content) override {
+    return stageReplacement(path, content);
   }
+
+  void syncFolder(const std::string& path) override { flushFolder(path); }
 
  private:
   static FileHead readHead(int fd, size_t maxBytes) {
@@ -158,6 +162,11 @@ size_t processorCount() {
   CPU_ZERO(&set);
   if (::sched_getaffinity(0, sizeof(set), &set) != 0) return 1;
   return std::max(1, CPU_COUNT(&set));
+}
+
+void blockInterruptsInWorker() {
+  const sigset_t interrupts = asynchronousInterrupts();
+  ::pthread_sigmask(SIG_BLOCK, &interrupts, nullptr);
 }
 
 std::unique_ptr<System> makeNativeSystem() {

@@ -40,6 +40,21 @@ struct FileHead {
   std::vector<uint8_t> bytes;
 };
 
+// The new content of a file, written whole to a temporary file in the target's
+// folder and flushed to the disk, but not yet in the target's place. Destroying
+// it without a commit removes the temporary file.
+class StagedFile {
+ public:
+  virtual ~StagedFile() = default;
+
+  // Puts the content in the target's place, once. The target is checked as it
+  // is at the commit: one that may not be replaced is refused at "open" and left
+  // as it was, whatever befell the staging; only then is a failure of the
+  // staging reported. A failure reads "OP PATH: description" with OP "open",
+  // "write", "close" or "rename".
+  virtual Status commit() = 0;
+};
+
 class System {
  public:
   virtual ~System() = default;
@@ -63,15 +78,31 @@ class System {
   // reported.
   virtual FileHead headHint(const std::string& path, size_t maxBytes) = 0;
 
-  // Replaces the file at `path` with `content` as a whole: the content goes to a
-  // temporary file in the same folder that is then renamed over the target, so
-  // that on failure the target keeps its previous content. A failure reads
-  // "OP PATH: description" with OP "open", "write", "close" or "rename".
-  virtual Status writeFileAtomic(const std::string& path, std::string_view content) = 0;
+  // Stages the replacement of the file at `path` with `content` (see
+  // StagedFile). May be called from several threads at once; a failure is kept
+  // for the commit to report.
+  virtual std::unique_ptr<StagedFile> stageFile(const std::string& path,
+                                                std::string_view content) = 0;
+
+  // Makes the renames done so far into the folder at `path` survive a crash of
+  // the system. A failure is ignored: every file there is already whole, in its
+  // old or its new content, and the run has nothing to report it with.
+  virtual void syncFolder(const std::string& path) = 0;
+
+  // Replaces the file at `path` with `content` as a whole: stages it and commits
+  // at once, so that on failure the target keeps its previous content.
+  Status writeFileAtomic(const std::string& path, std::string_view content) {
+    return stageFile(path, content)->commit();
+  }
 };
 
 // How many processors this process may run on (at least 1).
 size_t processorCount();
+
+// Called first by every worker thread: keeps the signals that end the process
+// from being handled there, so that a signal sent to the process is handled on
+// the thread that commits the writes. Nothing where there are no such signals.
+void blockInterruptsInWorker();
 
 // The implementation for the platform the tool was built for.
 std::unique_ptr<System> makeNativeSystem();

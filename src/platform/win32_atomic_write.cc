@@ -80,31 +80,80 @@ DWORD writeAll(HANDLE file, std::string_view content) {
   return ERROR_SUCCESS;
 }
 
-// Writes and closes the temporary file; on failure it is closed but left for the
-// caller to remove.
-Status fillTemporary(HANDLE file, const std::string& path, std::string_view content) {
-  if (const DWORD error = writeAll(file, content); error != ERROR_SUCCESS) {
-    CloseHandle(file);
-    return systemFileError("write", path, error);
+// The temporary file of one replacement, open and flushed until the commit.
+class Win32StagedFile : public StagedFile {
+ public:
+  Win32StagedFile(std::wstring target, std::string path)
+      : target_(std::move(target)), path_(std::move(path)) {}
+  ~Win32StagedFile() override { discard(); }
+  Win32StagedFile(const Win32StagedFile&) = delete;
+  Win32StagedFile& operator=(const Win32StagedFile&) = delete;
+
+  void stage(std::string_view content) {
+    Result<HANDLE> file = createTemporary(target_, path_, temporary_);
+    if (!file) {
+      temporary_.clear();
+      staged_ = file.error();
+      return;
+    }
+    file_ = *file;
+    if (const DWORD error = writeAll(file_, content); error != ERROR_SUCCESS) {
+      staged_ = systemFileError("write", path_, error);
+    } else if (!FlushFileBuffers(file_)) {
+      staged_ = systemFileError("write", path_, GetLastError());
+    }
+    if (!staged_) discard();
   }
-  if (!CloseHandle(file)) return systemFileError("close", path, GetLastError());
-  return Status::success();
-}
+
+  Status commit() override {
+    if (Status allowed = checkTarget(target_, path_); !allowed) {
+      discard();
+      return allowed;
+    }
+    if (!staged_) return staged_;
+    Status done = finish();
+    if (done) temporary_.clear();
+    discard();
+    return done;
+  }
+
+ private:
+  Status finish() {
+    const BOOL closed = CloseHandle(file_);
+    file_ = INVALID_HANDLE_VALUE;
+    if (!closed) return systemFileError("close", path_, GetLastError());
+    if (!MoveFileExW(temporary_.c_str(), target_.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      return systemFileError("rename", path_, GetLastError());
+    }
+    return Status::success();
+  }
+
+  // Closes and removes the temporary file, if there is one.
+  void discard() {
+    if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
+    file_ = INVALID_HANDLE_VALUE;
+    if (!temporary_.empty()) DeleteFileW(temporary_.c_str());
+    temporary_.clear();
+  }
+
+  std::wstring target_;
+  std::string path_;
+  std::wstring temporary_;
+  HANDLE file_ = INVALID_HANDLE_VALUE;
+  Status staged_;
+};
 
 }  // namespace
 
+std::unique_ptr<StagedFile> stageReplacement(const std::string& path, std::string_view content) {
+  auto staged = std::make_unique<Win32StagedFile>(wideFromUtf8(path), path);
+  staged->stage(content);
+  return staged;
+}
+
 Status replaceFile(const std::string& path, std::string_view content) {
-  const std::wstring target = wideFromUtf8(path);
-  if (Status allowed = checkTarget(target, path); !allowed) return allowed;
-  std::wstring temporary;
-  Result<HANDLE> file = createTemporary(target, path, temporary);
-  if (!file) return file.error();
-  Status filled = fillTemporary(*file, path, content);
-  if (filled && !MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    filled = systemFileError("rename", path, GetLastError());
-  }
-  if (!filled) DeleteFileW(temporary.c_str());
-  return filled;
+  return stageReplacement(path, content)->commit();
 }
 
 }  // namespace imgb64::platform

@@ -1,11 +1,14 @@
 // Replacing a file as a whole on Windows: the content goes to a temporary file
-// in the target's folder, which MoveFileExW then puts in the target's place.
+// in the target's folder and is flushed to the disk, and MoveFileExW then puts
+// it in the target's place with write-through.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "platform/result.h"
+#include "platform/system.h"
 
 namespace imgb64::platform {
 
@@ -15,6 +18,9 @@ namespace imgb64::platform {
 // folder at the path is refused with "open PATH: is a directory". A new file is
 // an ordinary writable file; a symbolic link at the path is replaced by the new
 // file, never written through.
+std::unique_ptr<StagedFile> stageReplacement(const std::string& path, std::string_view content);
+
+// Stages and commits at once.
 Status replaceFile(const std::string& path, std::string_view content);
 
 }  // namespace imgb64::platform

@@ -104,9 +104,14 @@ class Win32System : public System {
     return head;
   }
 
-  Status writeFileAtomic(const std::string& path, std::string_view content) override {
-    return replaceFile(path, content);
+  std::unique_ptr<StagedFile> stageFile(const std::string& path,
+                                        std::string_view content) override {
+    return stageReplacement(path, content);
   }
+
+  // Every replacement is moved into place with write-through, so that there is
+  // nothing left to flush.
+  void syncFolder(const std::string&) override {}
 };
 
 }  // namespace
@@ -119,6 +124,9 @@ size_t processorCount() {
   if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system)) return 1;
   return std::max(1, std::popcount(static_cast<uint64_t>(process)));
 }
+
+// Console control events are handled by a thread of their own, never by a worker.
+void blockInterruptsInWorker() {}
 
 std::unique_ptr<System> makeNativeSystem() { return std::make_unique<Win32System>(); }
 

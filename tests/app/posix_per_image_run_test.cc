@@ -31,7 +31,25 @@ TEST(PerImageRun, TypeScriptModulesHoldOneExportEach) {
             "export const img_2024_viaje = \"data:image/jpeg;base64," + folder.viaje + "\"\n");
 }
 
-// The native system with the console captured.
+// A staged file whose commit is recorded, in the order of the commits.
+class RecordedCommit : public platform::StagedFile {
+ public:
+  RecordedCommit(std::string path, std::unique_ptr<platform::StagedFile> staged,
+                 std::vector<std::string>& commits)
+      : path_(std::move(path)), staged_(std::move(staged)), commits_(commits) {}
+  Status commit() override {
+    commits_.push_back(path_);
+    return staged_->commit();
+  }
+
+ private:
+  std::string path_;
+  std::unique_ptr<platform::StagedFile> staged_;
+  std::vector<std::string>& commits_;
+};
+
+// The native system with the console captured; `writes` lists the outputs in
+// the order in which they were put in place.
 class CapturingSystem : public platform::System {
  public:
   void writeOut(std::string_view text) override { out.append(text).append("\x1F"); }
@@ -47,10 +65,11 @@ class CapturingSystem : public platform::System {
     sized.push_back(path);
     return native_->headHint(path, maxBytes);
   }
-  Status writeFileAtomic(const std::string& path, std::string_view content) override {
-    writes.push_back(path);
-    return native_->writeFileAtomic(path, content);
+  std::unique_ptr<platform::StagedFile> stageFile(const std::string& path,
+                                                  std::string_view content) override {
+    return std::make_unique<RecordedCommit>(path, native_->stageFile(path, content), writes);
   }
+  void syncFolder(const std::string& path) override { native_->syncFolder(path); }
 
   std::string out, err;
   std::vector<std::string> writes;

@@ -29,9 +29,11 @@ class ProbeOnlySystem : public platform::System {
     return Error("not available");
   }
   platform::FileHead headHint(const std::string&, size_t) override { return {}; }
-  Status writeFileAtomic(const std::string&, std::string_view) override {
-    return Error("not available");
+  std::unique_ptr<platform::StagedFile> stageFile(const std::string&, std::string_view) override {
+    ADD_FAILURE() << "a file was staged";
+    return nullptr;
   }
+  void syncFolder(const std::string&) override {}
 
  private:
   platform::PathProbe answer_;

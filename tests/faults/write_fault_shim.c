@@ -1,19 +1,27 @@
 // A preloaded library that makes one chosen call fail among the calls that
-// write files inside one folder: the Nth open for writing, write, close or
-// rename there. Calls on other paths, reads, and the console pass untouched,
-// so that the position of a call depends only on the files being written.
+// write files inside one folder: the Nth open for writing, write, flush
+// (fdatasync or fsync), close or rename there. Calls on other paths, reads,
+// and the console pass untouched, so that the position of a call depends only
+// on the files being written. It can also record those calls in order.
 //
 // Set by the environment (read once, when the library is loaded); every
 // setting may be left out:
 //   FAULT_DIR     paths that start with this text are inside the folder
-//   FAULT_OP      open, write, partial, close or rename; "partial" writes half
-//                 of the Nth write's bytes and fails the next write on that file
+//   FAULT_OP      open, write, partial, flush, close or rename; "partial"
+//                 writes half of the Nth write's bytes and fails the next write
+//                 on that file
 //   FAULT_NTH     which call of that operation fails, from 1; 0 fails none
 //   FAULT_ERRNO   the error number the failing call sets
 //   FAULT_COUNTS  a file that receives, at exit, the number of calls of each
 //                 operation inside the folder and whether the fault was injected
 //   FAULT_DELAY_US  microseconds that every write inside the folder waits
 //                 first, which holds each temporary file open for a while
+//   FAULT_TRACE   a file that receives one line per call, in the order of the
+//                 calls: "open PATH", "write PATH", "flush PATH", "close PATH"
+//                 and "rename FROM TO" for the files inside the folder,
+//                 "flush PATH" for an fsync of any folder opened by its path,
+//                 and "stdout TEXT" for each write to standard output (line
+//                 feeds shown as "|")
 //
 // A failing close still closes the descriptor, as Linux does when close
 // reports an error. Usage: LD_PRELOAD=libwrite_fault_shim.so PROGRAM ...
@@ -28,8 +36,9 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-enum { kOpen, kWrite, kClose, kRename, kOperations };
-static const char* const kOperationNames[kOperations] = {"open", "write", "close", "rename"};
+enum { kOpen, kWrite, kFlush, kClose, kRename, kOperations };
+static const char* const kOperationNames[kOperations] = {"open", "write", "flush", "close",
+                                                         "rename"};
 
 #define MAX_TRACKED_FDS 65536
 
@@ -38,6 +47,8 @@ static int (*realOpenat)(int, const char*, int, ...);
 static ssize_t (*realWrite)(int, const void*, size_t);
 static int (*realClose)(int);
 static int (*realRename)(const char*, const char*);
+static int (*realFdatasync)(int);
+static int (*realFsync)(int);
 
 static const char* folder = NULL;
 static size_t folderLength = 0;
@@ -47,11 +58,47 @@ static long faultNth = 0;
 static int faultErrno = EIO;
 static const char* countsPath = NULL;
 static useconds_t delayMicroseconds = 0;
+static int traceFd = -1;
 
 static long calls[kOperations];
 static int injected = 0;
 static int partialFd = -1;
 static unsigned char tracked[MAX_TRACKED_FDS];
+// The path each tracked file or folder was opened by, for the trace.
+static char* openedPaths[MAX_TRACKED_FDS];
+
+// Appends one line to the trace: `what`, then `first` and the `length` bytes
+// of `second` where given, line feeds shown as "|". One write, so that lines
+// of several threads never mix.
+static void trace(const char* what, const char* first, const char* second, size_t length) {
+  if (traceFd < 0) return;
+  char line[8192];
+  size_t used = 0;
+  const char* parts[2] = {first, second};
+  const size_t lengths[2] = {first != NULL ? strlen(first) : 0, length};
+  used = (size_t)snprintf(line, sizeof line, "%s", what);
+  for (int p = 0; p < 2; ++p) {
+    if (parts[p] == NULL) continue;
+    line[used++] = ' ';
+    for (size_t i = 0; i < lengths[p] && used < sizeof line - 1; ++i) {
+      line[used++] = parts[p][i] == '\n' ? '|' : parts[p][i];
+    }
+    if (used >= sizeof line - 2) break;
+  }
+  line[used++] = '\n';
+  realWrite(traceFd, line, used);
+}
+
+static const char* openedPath(int fd) {
+  return fd >= 0 && fd < MAX_TRACKED_FDS ? __atomic_load_n(&openedPaths[fd], __ATOMIC_ACQUIRE)
+                                         : NULL;
+}
+
+static void setOpenedPath(int fd, const char* path) {
+  if (fd < 0 || fd >= MAX_TRACKED_FDS) return;
+  char* copy = path != NULL ? strdup(path) : NULL;
+  free(__atomic_exchange_n(&openedPaths[fd], copy, __ATOMIC_ACQ_REL));
+}
 
 static int inside(const char* path) {
   return folder != NULL && path != NULL && strncmp(path, folder, folderLength) == 0;
@@ -93,6 +140,8 @@ __attribute__((constructor)) static void loadSettings(void) {
   realWrite = (ssize_t(*)(int, const void*, size_t))dlsym(RTLD_NEXT, "write");
   realClose = (int (*)(int))dlsym(RTLD_NEXT, "close");
   realRename = (int (*)(const char*, const char*))dlsym(RTLD_NEXT, "rename");
+  realFdatasync = (int (*)(int))dlsym(RTLD_NEXT, "fdatasync");
+  realFsync = (int (*)(int))dlsym(RTLD_NEXT, "fsync");
   folder = getenv("FAULT_DIR");
   if (folder != NULL) folderLength = strlen(folder);
   faultOp = parseOperation(getenv("FAULT_OP"));
@@ -103,6 +152,10 @@ __attribute__((constructor)) static void loadSettings(void) {
   countsPath = getenv("FAULT_COUNTS");
   const char* delay = getenv("FAULT_DELAY_US");
   if (delay != NULL) delayMicroseconds = (useconds_t)strtol(delay, NULL, 10);
+  const char* tracePath = getenv("FAULT_TRACE");
+  if (tracePath != NULL) {
+    traceFd = realOpen(tracePath, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
+  }
 }
 
 __attribute__((destructor)) static void reportCounts(void) {
@@ -111,22 +164,29 @@ __attribute__((destructor)) static void reportCounts(void) {
   if (fd < 0) return;
   char text[256];
   const int length =
-      snprintf(text, sizeof text, "open %ld\nwrite %ld\nclose %ld\nrename %ld\ninjected %d\n",
-               calls[kOpen], calls[kWrite], calls[kClose], calls[kRename], injected);
+      snprintf(text, sizeof text,
+               "open %ld\nwrite %ld\nflush %ld\nclose %ld\nrename %ld\ninjected %d\n",
+               calls[kOpen], calls[kWrite], calls[kFlush], calls[kClose], calls[kRename],
+               injected);
   if (length > 0) realWrite(fd, text, (size_t)length);
   realClose(fd);
 }
 
 static int openTracked(int fd, const char* path, int flags, mode_t mode) {
   if (!inside(path) || !opensForWriting(flags)) {
-    return fd == AT_FDCWD ? realOpen(path, flags, mode) : realOpenat(fd, path, flags, mode);
+    const int opened =
+        fd == AT_FDCWD ? realOpen(path, flags, mode) : realOpenat(fd, path, flags, mode);
+    if (traceFd >= 0 && (flags & O_DIRECTORY) != 0) setOpenedPath(opened, path);
+    return opened;
   }
+  trace("open", path, NULL, 0);
   if (countAndChoose(kOpen)) {
     errno = faultErrno;
     return -1;
   }
   const int opened =
       fd == AT_FDCWD ? realOpen(path, flags, mode) : realOpenat(fd, path, flags, mode);
+  if (traceFd >= 0) setOpenedPath(opened, path);
   setTracked(opened, 1);
   return opened;
 }
@@ -168,7 +228,9 @@ int openat64(int dirfd, const char* path, int flags, ...) {
 }
 
 ssize_t write(int fd, const void* data, size_t size) {
+  if (fd == STDOUT_FILENO) trace("stdout", NULL, data, size);
   if (!isTracked(fd)) return realWrite(fd, data, size);
+  trace("write", openedPath(fd), NULL, 0);
   if (delayMicroseconds > 0) usleep(delayMicroseconds);
   if (__atomic_load_n(&partialFd, __ATOMIC_ACQUIRE) == fd) {
     __atomic_store_n(&partialFd, -1, __ATOMIC_RELEASE);
@@ -184,8 +246,30 @@ ssize_t write(int fd, const void* data, size_t size) {
   return -1;
 }
 
+// Flushes of the files written inside the folder count and may fail; flushes
+// of a folder are only traced.
+static int flushTracked(int fd, int (*realFlush)(int)) {
+  if (!isTracked(fd)) {
+    if (openedPath(fd) != NULL) trace("flush", openedPath(fd), NULL, 0);
+    return realFlush(fd);
+  }
+  trace("flush", openedPath(fd), NULL, 0);
+  if (countAndChoose(kFlush)) {
+    errno = faultErrno;
+    return -1;
+  }
+  return realFlush(fd);
+}
+
+int fdatasync(int fd) { return flushTracked(fd, realFdatasync); }
+
+int fsync(int fd) { return flushTracked(fd, realFsync); }
+
 int close(int fd) {
+  if (openedPath(fd) != NULL && !isTracked(fd)) setOpenedPath(fd, NULL);
   if (!isTracked(fd)) return realClose(fd);
+  trace("close", openedPath(fd), NULL, 0);
+  setOpenedPath(fd, NULL);
   setTracked(fd, 0);
   int expected = fd;
   __atomic_compare_exchange_n(&partialFd, &expected, -1, 0, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE);
@@ -198,6 +282,7 @@ int close(int fd) {
 
 int rename(const char* from, const char* to) {
   if (!inside(to)) return realRename(from, to);
+  trace("rename", from, to, strlen(to));
   if (countAndChoose(kRename)) {
     errno = faultErrno;
     return -1;

@@ -4,9 +4,12 @@
 # -tsgroup, -tsgrouparray):
 #
 # 1. Every call position, one fault per run: the preloaded FAULT_SHIM fails the
-#    Nth open, write, close or rename of an output (or writes half of the Nth
-#    write and fails the next one) with ENOSPC, EIO and EACCES, over outputs
-#    that hold an old text and over outputs not made yet. After each run every
+#    Nth open, write, flush, close or rename of an output (or writes half of
+#    the Nth write and fails the next one) with ENOSPC, EIO and EACCES, over
+#    outputs that hold an old text and over outputs not made yet. The workers
+#    open, write and flush the temporary files in whatever order they finish,
+#    so the output that meets those faults is the one its error line names;
+#    closes and renames follow the listing order. After each run every
 #    output holds its previous state (old text, or absent) or the whole text of
 #    a fault-free run, no temporary file is left, the error line names the
 #    operation and the output path, the other images are still converted, and
@@ -39,7 +42,7 @@ sanitizer_runtime=$(ldd "$binary" | awk '/libasan/ { print $3 }')
 images=(a.jpg b.jpg c.png d.jpg)
 sources=(foto.jpg ancha.jpg logo.png foto.jpg)
 modes=(plain ts group record)
-operations=(open write partial close rename)
+operations=(open write partial flush close rename)
 errno_names=(ENOSPC EIO EACCES)
 declare -A errno_value=([ENOSPC]=28 [EIO]=5 [EACCES]=13)
 declare -A errno_text=([ENOSPC]="no space left on device" [EIO]="input/output error"
@@ -133,6 +136,19 @@ expected_stdout() {
   fi
 }
 
+# The position (from 1) among the outputs $2... of the only one whose save
+# failed in the stdout $1.
+failed_position() {
+  local out=$1 failed i
+  shift
+  failed=$(grep -o 'rror al guardar archivo: [a-z]* imagenes/[^:]*' "$out" | sed 's|.*imagenes/||')
+  [ "$(printf '%s\n' "$failed" | wc -l)" = 1 ] || return 1
+  for i in $(seq 1 $#); do
+    [ "${!i}" = "$failed" ] && { echo "$i"; return 0; }
+  done
+  return 1
+}
+
 # One run with the fault at call `position` of `op`; checks the files, the
 # stdout and the status, and writes "checked lost" to $dir/result.
 check_position() {
@@ -140,11 +156,18 @@ check_position() {
   local reference="$work/reference-$mode" where="$mode $op $name $previous #$position"
   local outs status cause=$op line expected_status=0 checked=0 lost=0
   read -r -a outs <<<"$(outputs_of "$mode")"
-  [ "$op" = partial ] && cause="write"
+  [ "$op" = partial ] || [ "$op" = flush ] && cause="write"
   make_folder "$dir" "$previous" "$mode"
   status=$(run_tool "$dir" "$mode" env FAULT_DIR=imagenes/ FAULT_OP="$op" FAULT_NTH="$position" \
     FAULT_ERRNO="${errno_value[$name]}" FAULT_COUNTS="$dir/counts" LD_PRELOAD="$shim")
   [ "$(count_of injected "$dir/counts")" = 1 ] || fail "$dir" "$where: no fault injected"
+  case $op in
+    close | rename) ;;
+    *) position=$(failed_position "$dir/out" "${outs[@]}") || {
+      fail "$dir" "$where: no single output failed"
+      position=1
+    } ;;
+  esac
   local cause_text="$cause imagenes/${outs[position - 1]}: ${errno_text[$name]}"
   if is_collected "$mode"; then
     expected_status=1
@@ -262,7 +285,7 @@ for mode in "${modes[@]}"; do
     LD_PRELOAD="$shim")
   [ "$status" = 0 ] || fail "$work" "$mode: fault-free run ended with status $status"
   read -r -a outs <<<"$(outputs_of "$mode")"
-  for op in open write close rename; do
+  for op in open write flush close rename; do
     calls=$(count_of "$op" "$reference/counts")
     [ "$calls" = "${#outs[@]}" ] || fail "$work" "$mode: $calls calls of $op for ${#outs[@]} outputs"
   done
