@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
-# Ends runs on a folder of 200 images with SIGINT, SIGTERM and SIGKILL at
-# random moments (once a random number of outputs has been written, whatever
-# the speed of the build), and checks what they leave behind: the exit status of the
-# signal (128 + its number); after SIGINT and SIGTERM no temporary file; after
+# Ends runs on a folder of 200 images with every signal that ends a process
+# from outside (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+# SIGXCPU, SIGVTALRM, SIGPROF, a real-time signal) and with SIGKILL, at random
+# moments (once a random number of outputs has been written, whatever the speed
+# of the build), and checks what they leave behind: the exit status of the
+# signal (128 + its number); after any but SIGKILL no temporary file; after
 # any of them, every output present is identical to that of an uninterrupted
 # run, whose outputs all decode to whole images (a JPEG ending with FF D9, a
 # PNG ending with its IEND chunk). The preloaded FAULT_SHIM makes every write of an output
 # wait a little, so that the signals mostly land while a temporary file exists.
 # Usage: interrupt.sh IMGB64_BINARY FAULT_SHIM
 set -euo pipefail
+# SIGQUIT and SIGXCPU would otherwise leave core files.
+ulimit -c 0
 binary=$(realpath "$1")
 shim=$(realpath "$2")
 fixtures=$(cd "$(dirname "$0")/../fixtures/cli" && pwd)
@@ -21,7 +25,7 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
 
 images=200
 write_delay_us=2000
-rounds=4
+rounds=3
 
 mkdir -p "$work/template"
 for i in $(seq -w 1 "$images"); do
@@ -83,7 +87,7 @@ interrupt_run() {
   local number status=0 outputs=() left=() lost=0 where="SIG$1 after $2 outputs"
   number=$(kill -l "$signal")
   make_folder "$dir"
-  env --default-signal=INT,TERM FAULT_DIR="$dir/imagenes/" FAULT_DELAY_US="$write_delay_us" \
+  env --default-signal FAULT_DIR="$dir/imagenes/" FAULT_DELAY_US="$write_delay_us" \
     LD_PRELOAD="$shim" "$binary" -dir "$dir/imagenes" >"$dir/out" 2>"$dir/err" &
   local pid=$!
   wait_for_outputs "$dir/imagenes" "$after" "$pid"
@@ -110,7 +114,7 @@ interrupt_run() {
     "${#left[@]}" "$lost" >"$dir/result"
 }
 
-signals=(INT TERM KILL)
+signals=(INT TERM HUP QUIT USR1 USR2 ALRM XCPU VTALRM PROF RTMIN+3 KILL)
 for s in "${!signals[@]}"; do
   for round in $(seq 1 "$rounds"); do
     interrupt_run "${signals[s]}" $((1 + RANDOM % (images / 2))) "$work/runs/$s-$round" &
@@ -139,4 +143,4 @@ if ((${#failures[@]} > 0)); then
   cat "${failures[@]}" >&2
   exit 1
 fi
-echo "no temporary file after SIGINT or SIGTERM; every output present is whole"
+echo "no temporary file after any signal but SIGKILL; every output present is whole"
