@@ -17,7 +17,7 @@ mingw=x86_64-w64-mingw32
 
 install_missing() {
   local packages=(g++-mingw-w64-x86-64-posix nasm libz-mingw-w64-dev wine64 wine
-                  cmake ninja-build dpkg-dev googletest)
+                  cmake ninja-build dpkg-dev googletest unicode-data)
   local missing=() p
   for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev
   fiu-utils
+  unicode-data
 )
 missing=()
 for p in "${packages[@]}"; do

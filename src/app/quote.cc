@@ -49,33 +49,17 @@ struct Range {
   char32_t last;
 };
 
-// Non-ASCII code points that show nothing or move the cursor: C1 controls,
-// separators other than the ASCII blank, and format characters.
-constexpr Range kInvisible[] = {
-    {0x0080, 0x009F},    // C1 controls
-    {0x00A0, 0x00A0},    // no-break space
-    {0x00AD, 0x00AD},    // soft hyphen
-    {0x0600, 0x0605},    // Arabic number signs
-    {0x061C, 0x061C},    // Arabic letter mark
-    {0x06DD, 0x06DD},    // Arabic end of ayah
-    {0x070F, 0x070F},    // Syriac abbreviation mark
-    {0x1680, 0x1680},    // Ogham space mark
-    {0x180E, 0x180E},    // Mongolian vowel separator
-    {0x2000, 0x200F},    // typographic spaces, zero-width characters, direction marks
-    {0x2028, 0x202F},    // line and paragraph separators, embeddings, narrow no-break space
-    {0x205F, 0x206F},    // medium mathematical space, invisible operators, isolates
-    {0x3000, 0x3000},    // ideographic space
-    {0xFEFF, 0xFEFF},    // byte-order mark
-    {0xFFF9, 0xFFFB},    // interlinear annotation
-    {0x1D173, 0x1D17A},  // musical formatting
-    {0xE0001, 0xE0001},  // language tag
-    {0xE0020, 0xE007F},  // tag characters
+// The letters, marks, numbers, punctuation and symbols, and the ASCII blank, in
+// ascending order; every code point outside these ranges is escaped.
+constexpr Range kPrintable[] = {
+#include "app/printable_ranges.inc"
 };
 
 bool isPrintable(char32_t c) {
-  if (c < 0x80) return c >= 0x20 && c < 0x7F;
-  return std::none_of(std::begin(kInvisible), std::end(kInvisible),
-                      [c](const Range& r) { return c >= r.first && c <= r.last; });
+  const Range* after =
+      std::upper_bound(std::begin(kPrintable), std::end(kPrintable), c,
+                       [](char32_t value, const Range& r) { return value < r.first; });
+  return after != std::begin(kPrintable) && c <= after[-1].last;
 }
 
 void appendHex(std::string& out, uint32_t value, int digits) {
