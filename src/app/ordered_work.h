@@ -34,17 +34,19 @@ inline size_t costliestUnstarted(size_t first, size_t end, const std::vector<boo
 // `costs` is empty or holds one cost per item: a free worker then takes, among
 // the items that fit in the window, the costliest not yet started, so that the
 // longest items do not start last and hold up the end of the run; without
-// costs items are taken in order. With one worker everything runs on the
-// calling thread, one item at a time, in order.
+// costs items are taken in order. One worker is one thread beside the calling
+// one, so that it goes on producing while the caller waits in consume (for a
+// disk, say); a single item runs on the calling thread.
 template <typename T>
 void runOrdered(size_t count, size_t workers, size_t window,
                 const std::function<T(size_t)>& produce,
                 const std::function<void(size_t, T&&)>& consume,
                 const std::vector<uint64_t>& costs = {}) {
-  if (workers <= 1 || count <= 1) {
+  if (count <= 1) {
     for (size_t i = 0; i < count; ++i) consume(i, produce(i));
     return;
   }
+  workers = std::max<size_t>(workers, 1);
   if (window < workers) window = workers;
   std::mutex mutex;
   std::condition_variable changed;

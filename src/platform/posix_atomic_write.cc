@@ -6,9 +6,11 @@
 
 #include <atomic>
 #include <cerrno>
+#include <future>
 #include <optional>
 
 #include "platform/os_error.h"
+#include "platform/posix_flush_queue.h"
 #include "platform/posix_interrupt.h"
 
 namespace imgb64::platform {
@@ -81,17 +83,11 @@ int writeAll(int fd, std::string_view content) {
   return 0;
 }
 
-int flushData(int fd) {
-  while (::fdatasync(fd) != 0) {
-    if (errno != EINTR) return errno;
-  }
-  return 0;
-}
-
 // The temporary file of one replacement, open and flushed until the commit.
 class PosixStagedFile : public StagedFile {
  public:
-  explicit PosixStagedFile(std::string path) : path_(std::move(path)) {}
+  PosixStagedFile(std::string path, FlushQueue* flushes)
+      : path_(std::move(path)), flushes_(flushes) {}
   ~PosixStagedFile() override { discard(); }
   PosixStagedFile(const PosixStagedFile&) = delete;
   PosixStagedFile& operator=(const PosixStagedFile&) = delete;
@@ -103,13 +99,16 @@ class PosixStagedFile : public StagedFile {
     }
     if (const int err = writeAll(fd_, content); err != 0) {
       staged_ = failure("write", path_, err);
-    } else if (const int flushErr = flushData(fd_); flushErr != 0) {
-      staged_ = failure("write", path_, flushErr);
+      discard();
+    } else if (flushes_ != nullptr) {
+      flushed_ = flushes_->flush(fd_);
+    } else {
+      takeFlush(flushData(fd_));
     }
-    if (!staged_) discard();
   }
 
   Status commit() override {
+    if (flushed_.valid()) takeFlush(flushed_.get());
     Result<std::optional<Kept>> kept = inspectTarget(path_);
     if (!kept) {
       discard();
@@ -156,8 +155,16 @@ class PosixStagedFile : public StagedFile {
     return Status::success();
   }
 
-  // Closes and removes the temporary file, if there is one.
+  void takeFlush(int err) {
+    if (err == 0) return;
+    staged_ = failure("write", path_, err);
+    discard();
+  }
+
+  // Closes and removes the temporary file, if there is one, once a flush
+  // under way has ended.
   void discard() {
+    if (flushed_.valid()) flushed_.wait();
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     if (pending_) ::unlink(pending_->path().c_str());
@@ -165,6 +172,8 @@ class PosixStagedFile : public StagedFile {
   }
 
   std::string path_;
+  FlushQueue* flushes_;
+  std::future<int> flushed_;
   std::optional<PendingTemporary> pending_;
   int fd_ = -1;
   Status staged_;
@@ -172,8 +181,9 @@ class PosixStagedFile : public StagedFile {
 
 }  // namespace
 
-std::unique_ptr<StagedFile> stageReplacement(const std::string& path, std::string_view content) {
-  auto staged = std::make_unique<PosixStagedFile>(path);
+std::unique_ptr<StagedFile> stageReplacement(const std::string& path, std::string_view content,
+                                             FlushQueue* flushes) {
+  auto staged = std::make_unique<PosixStagedFile>(path, flushes);
   staged->stage(content);
   return staged;
 }

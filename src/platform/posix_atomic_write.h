@@ -12,8 +12,10 @@
 
 namespace imgb64::platform {
 
-// Writes and flushes the temporary file; the commit checks the target and
-// renames. On any failure the target keeps its previous content and the
+class FlushQueue;
+
+// Writes and flushes the temporary file; the commit waits for the flush, checks
+// the target and renames. On any failure the target keeps its previous content and the
 // temporary file is removed. The rules users rely on hold: an existing file
 // that its owner may not write, or that the user running the tool may not
 // write, is refused ("open", permission denied; the first rule also binds
@@ -22,7 +24,10 @@ namespace imgb64::platform {
 // process give them (root can; another user keeps at least the group when a
 // member of it); a new file gets 0644 less the umask; a symbolic link at the
 // path is replaced by the new file, never written through.
-std::unique_ptr<StagedFile> stageReplacement(const std::string& path, std::string_view content);
+// The data is flushed by `flushes` when given, while the caller goes on; else
+// before this returns.
+std::unique_ptr<StagedFile> stageReplacement(const std::string& path, std::string_view content,
+                                             FlushQueue* flushes = nullptr);
 
 // Stages and commits at once.
 Status replaceFile(const std::string& path, std::string_view content);

@@ -12,12 +12,15 @@
 
 #include "platform/os_error.h"
 #include "platform/posix_atomic_write.h"
+#include "platform/posix_flush_queue.h"
 #include "platform/posix_interrupt.h"
 #include "platform/system.h"
 #include "platform/whole_read.h"
 
 namespace imgb64::platform {
 namespace {
+
+constexpr size_t kFlushThreads = 16;
 
 void writeAll(int fd, std::string_view text) {
   while (!text.empty()) {
@@ -97,7 +100,7 @@ class PosixSystem : public System {
 
   std::unique_ptr<StagedFile> stageFile(const std::string& path,
                                         std::string_view content) override {
-    return stageReplacement(path, content);
+    return stageReplacement(path, content, &flushes_);
   }
 
   void syncFolder(const std::string& path) override { flushFolder(path); }
@@ -121,6 +124,10 @@ class PosixSystem : public System {
   }
 
   static bool byName(const DirEntry& a, const DirEntry& b) { return a.name < b.name; }
+
+  // Enough flushes under way at once for the file system to commit many of
+  // them together; these threads only wait for the disk.
+  FlushQueue flushes_{kFlushThreads};
 
   static bool isRealFolder(DIR* dir, const dirent* entry) {
     if (entry->d_type != DT_UNKNOWN) return entry->d_type == DT_DIR;

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <numeric>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -107,21 +109,51 @@ TEST(OrderedWork, KeepsToTheWindowAndConsumesInOrderWhateverTheCosts) {
   }
 }
 
-TEST(OrderedWork, OneWorkerRunsEachItemInOrderOnTheCallingThread) {
-  std::vector<std::string> events;
+// One worker produces in order on one thread of its own, ahead of the caller
+// by at most the window, while the caller consumes in order.
+TEST(OrderedWork, OneWorkerProducesInOrderAheadOfTheCaller) {
+  std::mutex mutex;
+  std::vector<size_t> produced;
+  std::set<std::thread::id> producers;
+  size_t consumedCount = 0;
+  size_t mostAhead = 0;
   const std::thread::id caller = std::this_thread::get_id();
+  const auto produce = [&](size_t i) {
+    std::lock_guard lock(mutex);
+    EXPECT_NE(std::this_thread::get_id(), caller);
+    producers.insert(std::this_thread::get_id());
+    produced.push_back(i);
+    mostAhead = std::max(mostAhead, i + 1 - consumedCount);
+    return i;
+  };
+  std::vector<size_t> consumed;
+  const auto consume = [&](size_t i, size_t&& value) {
+    EXPECT_EQ(std::this_thread::get_id(), caller);
+    EXPECT_EQ(value, i);
+    // A slow consumer: the worker fills the window meanwhile.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::lock_guard lock(mutex);
+    consumed.push_back(i);
+    ++consumedCount;
+  };
+  runOrdered<size_t>(12, 1, 3, produce, consume);
+  EXPECT_EQ(produced, indicesBelow(12));
+  EXPECT_EQ(consumed, indicesBelow(12));
+  EXPECT_EQ(producers.size(), 1u);
+  EXPECT_EQ(mostAhead, 3u);
+}
+
+TEST(OrderedWork, ASingleItemRunsOnTheCallingThread) {
+  const std::thread::id caller = std::this_thread::get_id();
+  std::vector<std::string> events;
   const auto produce = [&](size_t i) {
     EXPECT_EQ(std::this_thread::get_id(), caller);
     events.push_back("produce " + std::to_string(i));
     return i;
   };
-  const auto consume = [&](size_t i, size_t&&) {
-    EXPECT_EQ(std::this_thread::get_id(), caller);
-    events.push_back("consume " + std::to_string(i));
-  };
-  runOrdered<size_t>(3, 1, 2, produce, consume, {1, 5, 3});
-  EXPECT_EQ(events, (std::vector<std::string>{"produce 0", "consume 0", "produce 1", "consume 1",
-                                              "produce 2", "consume 2"}));
+  const auto consume = [&](size_t i, size_t&&) { events.push_back("consume " + std::to_string(i)); };
+  runOrdered<size_t>(1, 4, 8, produce, consume);
+  EXPECT_EQ(events, (std::vector<std::string>{"produce 0", "consume 0"}));
 }
 
 }  // namespace

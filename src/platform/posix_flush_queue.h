@@ -1,0 +1,44 @@
+// Flushing files to the disk on threads of their own: many flushes are then
+// under way at once, which lets the file system commit them together, while
+// the threads that wrote the files go on with their work.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace imgb64::platform {
+
+class FlushQueue {
+ public:
+  // The threads start with the first flush.
+  explicit FlushQueue(size_t threads) : threadCount_(threads) {}
+  // Waits for the flushes already asked for.
+  ~FlushQueue();
+  FlushQueue(const FlushQueue&) = delete;
+  FlushQueue& operator=(const FlushQueue&) = delete;
+
+  // Flushes the data of the open file `fd` (fdatasync); the result is 0 or the
+  // errno of the failure. The file must stay open until the result is taken.
+  std::future<int> flush(int fd);
+
+ private:
+  void work();
+
+  const size_t threadCount_;
+  std::mutex mutex_;
+  std::condition_variable queued_;
+  std::deque<std::pair<int, std::promise<int>>> waiting_;
+  std::vector<std::thread> threads_;
+  bool stopping_ = false;
+};
+
+// fdatasync, again when a signal interrupted it: 0 or the errno of the failure.
+int flushData(int fd);
+
+}  // namespace imgb64::platform
