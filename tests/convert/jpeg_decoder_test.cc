@@ -135,6 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LayoutCase{"ycc411.jpg", Layout::kYCbCr, "ycc411.ppm", 1},
                       LayoutCase{"restart.jpg", Layout::kYCbCr, "restart.ppm", 1},
                       LayoutCase{"progressive.jpg", Layout::kYCbCr, "progressive.ppm", 1},
+                      LayoutCase{"multiscan.jpg", Layout::kYCbCr, "ycc420.ppm", 1},
                       LayoutCase{"rgb.jpg", Layout::kRgba8, "rgb.ppm", 1},
                       // The orientation is reported; the rows stay as stored.
                       LayoutCase{"exif_orient6.jpg", Layout::kYCbCr, "ycc420.ppm", 6},
@@ -373,28 +374,40 @@ TEST(JpegDecoderTest, RefusesToReadPastTheLastRow) {
   EXPECT_FALSE((*source)->readRow(row.data()));
 }
 
-// Every prefix of a file either fails with one of the decoder's causes or, when
-// it keeps all the scan data (and lacks at most the EOI marker), decodes to the
-// whole file's pixels.
+// Every prefix of a file, alone or followed by an EOI marker, decodes to the
+// whole file's pixels when it keeps all the scan data (and lacks at most the
+// EOI marker); any shorter one lacks part of the frame and fails as cut short
+// or invalid, wherever the cut falls: inside a segment, inside a scan's data,
+// at a restart marker or between two scans.
 TEST(JpegDecoderTest, DecodesOrRefusesEveryPrefix) {
-  for (const char* file : {"gray.jpg", "restart.jpg", "progressive.jpg", "exif_orient6.jpg"}) {
-    SCOPED_TRACE(file);
+  const char* const files[] = {
+      "gray.jpg",          // baseline, one component
+      "exif_orient6.jpg",  // baseline, three components in one scan
+      "multiscan.jpg",     // sequential, one component per scan
+      "progressive.jpg",
+      "restart.jpg",  // a restart marker after every MCU
+  };
+  for (const char* file : files) {
     const Bytes whole = readFixture(file);
     auto expected = decode(whole);
-    ASSERT_TRUE(expected);
+    ASSERT_TRUE(expected) << file;
     const size_t eoi = whole.size() - 2;
-    for (size_t length = 0; length < whole.size(); ++length) {
-      auto image = decode(prefix(whole, length));
-      if (image) {
-        ASSERT_GE(length, eoi) << "decoded a prefix of " << length << " bytes";
-        ASSERT_EQ(image->pixels, expected->pixels);
-        continue;
+    for (const bool endMarker : {false, true}) {
+      SCOPED_TRACE(std::string(file) + (endMarker ? ", cut and given an EOI marker" : ", cut"));
+      for (size_t length = 0; length < whole.size(); ++length) {
+        Bytes content = prefix(whole, length);
+        if (endMarker) content.insert(content.end(), {0xFF, 0xD9});
+        auto image = decode(content);
+        if (length >= eoi) {
+          ASSERT_TRUE(image) << length << ": " << image.error().text();
+          ASSERT_EQ(image->pixels, expected->pixels) << length;
+          continue;
+        }
+        ASSERT_FALSE(image) << "decoded a prefix of " << length << " bytes";
+        const std::string& text = image.error().text();
+        ASSERT_TRUE(text == "unexpected EOF" || text.starts_with("invalid JPEG format: "))
+            << length << ": " << text;
       }
-      ASSERT_LT(length, eoi) << "refused a prefix that keeps all the scan data";
-      const std::string& text = image.error().text();
-      ASSERT_TRUE(text == "unexpected EOF" || text.starts_with("invalid JPEG format: ") ||
-                  text.starts_with("unsupported JPEG feature: "))
-          << length << ": " << text;
     }
   }
 }
