@@ -77,6 +77,18 @@ bool frameComplete(j_decompress_ptr cinfo, const LibjpegScanRecord& scans) {
   return scans.codedComponents == (uint32_t{1} << cinfo->num_components) - 1;
 }
 
+// True when a file of three components stores RGB samples, with no YCbCr
+// transform: when its components are identified as 'R', 'G', 'B', or when an
+// Adobe marker says the samples are not transformed and no JFIF marker says
+// they are YCbCr. libjpeg lets either marker overrule the identifiers.
+bool storesRgb(const jpeg_decompress_struct& cinfo) {
+  const jpeg_component_info* const c = cinfo.comp_info;
+  if (c[0].component_id == 'R' && c[1].component_id == 'G' && c[2].component_id == 'B') {
+    return true;
+  }
+  return cinfo.saw_Adobe_marker && cinfo.Adobe_transform == 0 && !cinfo.saw_JFIF_marker;
+}
+
 // The orientation of the first APP1 segment that holds EXIF data, or 1.
 int exifOrientation(const jpeg_decompress_struct& cinfo) {
   for (jpeg_saved_marker_ptr m = cinfo.marker_list; m != nullptr; m = m->next) {
@@ -176,10 +188,12 @@ Status JpegRowSource::chooseLayout() {
       info_.layout = Layout::kGray8;
       return Status::success();
     case 3:
-      if (cinfo_.jpeg_color_space == JCS_RGB) {
+      if (storesRgb(cinfo_)) {
+        cinfo_.jpeg_color_space = JCS_RGB;
         cinfo_.out_color_space = JCS_EXT_RGBA;
         info_.layout = Layout::kRgba8;
       } else {
+        cinfo_.jpeg_color_space = JCS_YCbCr;
         cinfo_.out_color_space = JCS_YCbCr;
         cinfo_.raw_data_out = JpegRawRows::suits(cinfo_) ? TRUE : FALSE;
         if (cinfo_.raw_data_out) spans_ = JpegRawRows::spans(cinfo_);

@@ -252,6 +252,77 @@ Bytes withSize(uint16_t width, uint16_t height) {
   });
 }
 
+// Edits of the markers that tell RGB from YCbCr.
+Bytes withAdobeTransform(Bytes content, uint8_t transform) {
+  const size_t adobe = findMarker(content, 0xEE);
+  content[adobe + 1 + (content[adobe + 2] << 8 | content[adobe + 3])] = transform;
+  return content;
+}
+
+Bytes withoutAdobeMarker(Bytes content) {
+  const size_t adobe = findMarker(content, 0xEE);
+  const size_t end = adobe + 2 + (content[adobe + 2] << 8 | content[adobe + 3]);
+  content.erase(content.begin() + static_cast<std::ptrdiff_t>(adobe),
+                content.begin() + static_cast<std::ptrdiff_t>(end));
+  return content;
+}
+
+Bytes withJfifMarker(Bytes content) {
+  const Bytes app0 = {0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0x00,
+                      0x01, 0x01, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00};
+  content.insert(content.begin() + 2, app0.begin(), app0.end());
+  return content;
+}
+
+// The identifiers of the three components, in the frame header and in the one scan header.
+Bytes withComponentIds(Bytes content, const std::array<uint8_t, 3>& ids) {
+  const size_t sof = findMarker(content, 0xC0);
+  const size_t sos = findMarker(content, 0xDA);
+  for (size_t i = 0; i < 3; ++i) {
+    content[sof + 10 + 3 * i] = ids[i];
+    content[sos + 5 + 2 * i] = ids[i];
+  }
+  return content;
+}
+
+// A file is RGB when an Adobe marker says it has no colour transform, unless a
+// JFIF marker says YCbCr, or when its components are identified as 'R', 'G',
+// 'B', whatever its markers say. Every case is rgb.jpg with its markers or
+// component identifiers edited, so the stored samples are those of rgb.ppm and
+// are handed out untouched, labelled RGB or YCbCr.
+TEST(JpegDecoderTest, TellsRgbFromYCbCr) {
+  const Bytes rgb = readFixture("rgb.jpg");  // 'R', 'G', 'B' and Adobe transform 0
+  const Bytes numbered = withComponentIds(rgb, {1, 2, 3});
+  struct Case {
+    const char* what;
+    Bytes content;
+    Layout layout;
+  };
+  const Case cases[] = {
+      {"'R', 'G', 'B', Adobe transform 0", rgb, Layout::kRgba8},
+      {"'R', 'G', 'B', Adobe transform 1", readFixture("rgb_adobe_transform1.jpg"), Layout::kRgba8},
+      {"'R', 'G', 'B', Adobe transform 2", withAdobeTransform(rgb, 2), Layout::kRgba8},
+      {"'R', 'G', 'B', no marker", withoutAdobeMarker(rgb), Layout::kRgba8},
+      {"'R', 'G', 'B', JFIF marker", withJfifMarker(withoutAdobeMarker(rgb)), Layout::kRgba8},
+      {"1, 2, 3, Adobe transform 0", numbered, Layout::kRgba8},
+      {"1, 2, 3, Adobe transform 0 and JFIF marker", withJfifMarker(numbered), Layout::kYCbCr},
+      {"1, 2, 3, Adobe transform 1", withAdobeTransform(numbered, 1), Layout::kYCbCr},
+      {"1, 2, 3, no marker", withoutAdobeMarker(numbered), Layout::kYCbCr},
+  };
+  const Pnm stored = readPnm("rgb.ppm");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto image = decode(c.content);
+    ASSERT_TRUE(image) << image.error().text();
+    EXPECT_EQ(image->layout, c.layout);
+    const size_t bpp = bytesPerPixel(image->layout);
+    ASSERT_EQ(image->pixels.size() / bpp * 3, stored.samples.size());
+    for (size_t i = 0; i < stored.samples.size(); ++i) {
+      ASSERT_EQ(image->pixels[i / 3 * bpp + i % 3], stored.samples[i]) << "sample " << i;
+    }
+  }
+}
+
 TEST(JpegDecoderTest, ReportsEachKindOfFailure) {
   const Bytes gray = readFixture("gray.jpg");
   const Bytes progressive = readFixture("progressive.jpg");
