@@ -268,7 +268,7 @@ Bytes withoutAdobeMarker(Bytes content) {
 }
 
 Bytes withJfifMarker(Bytes content) {
-  const Bytes app0 = {0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0x00,
+  const Bytes app0 = {0xFF, 0xE0, 0x00, 0x10, 'J',  'F',  'I',  'F',  0x00,
                       0x01, 0x01, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00};
   content.insert(content.begin() + 2, app0.begin(), app0.end());
   return content;
