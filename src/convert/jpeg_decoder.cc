@@ -64,6 +64,31 @@ bool progressionComplete(const jpeg_decompress_struct& cinfo) {
   return true;
 }
 
+// True when the scans that jpeg_start_decompress has read code the whole
+// frame. Scan data cut short is a warning that fails the decoding, and a file
+// of one scan has every component in it (the library refuses a second scan),
+// but a file of several scans whose stream ends, or meets an EOI marker,
+// between two scans decodes without a warning: there a sequential file must
+// have had every component in a scan, a progressive one must have completed
+// its progression.
+bool frameComplete(j_decompress_ptr cinfo, const LibjpegScanRecord& scans) {
+  if (!jpeg_has_multiple_scans(cinfo)) return true;
+  if (cinfo->progressive_mode) return progressionComplete(*cinfo);
+  return scans.codedComponents == (uint32_t{1} << cinfo->num_components) - 1;
+}
+
+// True when a file of three components stores RGB samples, with no YCbCr
+// transform: when its components are identified as 'R', 'G', 'B', or when an
+// Adobe marker says the samples are not transformed and no JFIF marker says
+// they are YCbCr. libjpeg lets either marker overrule the identifiers.
+bool storesRgb(const jpeg_decompress_struct& cinfo) {
+  const jpeg_component_info* const c = cinfo.comp_info;
+  if (c[0].component_id == 'R' && c[1].component_id == 'G' && c[2].component_id == 'B') {
+    return true;
+  }
+  return cinfo.saw_Adobe_marker && cinfo.Adobe_transform == 0 && !cinfo.saw_JFIF_marker;
+}
+
 // The orientation of the first APP1 segment that holds EXIF data, or 1.
 int exifOrientation(const jpeg_decompress_struct& cinfo) {
   for (jpeg_saved_marker_ptr m = cinfo.marker_list; m != nullptr; m = m->next) {
@@ -110,6 +135,7 @@ class JpegRowSource final : public RowSource {
   std::span<const uint8_t> content_;
   LibjpegErrorManager errors_{};
   LibjpegMemorySource source_{};
+  LibjpegScanRecord scans_{};
   jpeg_decompress_struct cinfo_{};  // zeroed, so that destroying it is safe at any stage
   ImageInfo info_;
   bool invertInk_ = false;
@@ -143,6 +169,7 @@ Status JpegRowSource::readHeader() {
   const bool read = runLibjpeg(errors_, [this] {
     jpeg_create_decompress(&cinfo_);
     attachMemorySource(&cinfo_, source_, content_);
+    attachScanRecord(&cinfo_, scans_);
     jpeg_save_markers(&cinfo_, JPEG_APP0 + 1, 0xFFFF);
     jpeg_read_header(&cinfo_, TRUE);
   });
@@ -161,10 +188,12 @@ Status JpegRowSource::chooseLayout() {
       info_.layout = Layout::kGray8;
       return Status::success();
     case 3:
-      if (cinfo_.jpeg_color_space == JCS_RGB) {
+      if (storesRgb(cinfo_)) {
+        cinfo_.jpeg_color_space = JCS_RGB;
         cinfo_.out_color_space = JCS_EXT_RGBA;
         info_.layout = Layout::kRgba8;
       } else {
+        cinfo_.jpeg_color_space = JCS_YCbCr;
         cinfo_.out_color_space = JCS_YCbCr;
         cinfo_.raw_data_out = JpegRawRows::suits(cinfo_) ? TRUE : FALSE;
         if (cinfo_.raw_data_out) spans_ = JpegRawRows::spans(cinfo_);
@@ -190,12 +219,7 @@ Status JpegRowSource::startDecompress() {
   if (!runLibjpeg(errors_, [this] { jpeg_start_decompress(&cinfo_); })) {
     return fail(libraryFailure(errors_));
   }
-  // A progressive file that stops between two scans decodes without a warning,
-  // so its end must be checked here: when the stream ran out before its EOI
-  // marker, the progression has to be complete.
-  if (cinfo_.progressive_mode && source_.suppliedEndMarker && !progressionComplete(cinfo_)) {
-    return fail(invalidFormat("Premature end of JPEG file"));
-  }
+  if (!frameComplete(&cinfo_, scans_)) return fail(invalidFormat("Premature end of JPEG file"));
   // The rows go straight into the caller's buffer, which is sized for the layout.
   if (static_cast<size_t>(cinfo_.output_components) != bytesPerPixel(info_.layout)) {
     return fail(unsupportedFeature("unexpected output components"));

@@ -49,10 +49,9 @@ LibjpegMemorySource& sourceOf(j_decompress_ptr cinfo) {
 void initSource(j_decompress_ptr) {}
 
 boolean supplyEndMarker(j_decompress_ptr cinfo) {
-  LibjpegMemorySource& source = sourceOf(cinfo);
-  source.pub.next_input_byte = kEndMarker;
-  source.pub.bytes_in_buffer = sizeof(kEndMarker);
-  source.suppliedEndMarker = true;
+  jpeg_source_mgr& pub = sourceOf(cinfo).pub;
+  pub.next_input_byte = kEndMarker;
+  pub.bytes_in_buffer = sizeof(kEndMarker);
   return TRUE;
 }
 
@@ -68,6 +67,16 @@ void skipInputData(j_decompress_ptr cinfo, long numBytes) {
 }
 
 void termSource(j_decompress_ptr) {}
+
+static_assert(MAX_COMPONENTS <= 32, "a component's bit must fit codedComponents");
+
+void recordScanComponents(j_common_ptr common) {
+  auto* const cinfo = reinterpret_cast<j_decompress_ptr>(common);
+  auto& record = *reinterpret_cast<LibjpegScanRecord*>(cinfo->progress);
+  for (int i = 0; i < cinfo->comps_in_scan; ++i) {
+    record.codedComponents |= uint32_t{1} << cinfo->cur_comp_info[i]->component_index;
+  }
+}
 
 }  // namespace
 
@@ -90,8 +99,13 @@ void attachMemorySource(j_decompress_ptr cinfo, LibjpegMemorySource& source,
   source.pub.term_source = termSource;
   source.pub.next_input_byte = content.data();
   source.pub.bytes_in_buffer = content.size();
-  source.suppliedEndMarker = false;
   cinfo->src = &source.pub;
+}
+
+void attachScanRecord(j_decompress_ptr cinfo, LibjpegScanRecord& record) {
+  record.pub.progress_monitor = recordScanComponents;
+  record.codedComponents = 0;
+  cinfo->progress = &record.pub;
 }
 
 }  // namespace imgb64::convert

@@ -1,6 +1,7 @@
 // The glue between libjpeg and the rest of the conversion: an error manager that
 // turns what the library raises into failure values (never exiting, never
-// printing), and a source manager that reads the JPEG stream from memory.
+// printing), a source manager that reads the JPEG stream from memory, and a
+// progress manager that records which components the scans of a file coded.
 #pragma once
 
 #include <csetjmp>
@@ -46,13 +47,24 @@ template <typename Step>
 // it supplies an EOI marker, without a warning, so that a stream whose image
 // data is complete but which lacks the final EOI still decodes.
 struct LibjpegMemorySource {
-  jpeg_source_mgr pub;     // first, so that the library's pointer leads back to the whole
-  bool suppliedEndMarker;  // true once the stream ran out and an EOI was supplied
+  jpeg_source_mgr pub;  // first, so that the library's pointer leads back to the whole
 };
 
 // Makes `source` the source of `cinfo`, reading `content`; both must outlive
 // the decompress object's use of them.
 void attachMemorySource(j_decompress_ptr cinfo, LibjpegMemorySource& source,
                         std::span<const uint8_t> content);
+
+// A progress manager that records the components of every scan read so far.
+// While jpeg_start_decompress reads in a file of several scans, the library
+// calls it after reading each scan's header and before each row of MCUs.
+struct LibjpegScanRecord {
+  jpeg_progress_mgr pub;     // first, so that the library's pointer leads back to the whole
+  uint32_t codedComponents;  // bit i is set once a scan has held component i
+};
+
+// Makes `record` the progress manager of `cinfo`, with no component recorded;
+// it must outlive the decompress object's use of it.
+void attachScanRecord(j_decompress_ptr cinfo, LibjpegScanRecord& record);
 
 }  // namespace imgb64::convert

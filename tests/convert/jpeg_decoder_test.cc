@@ -135,6 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LayoutCase{"ycc411.jpg", Layout::kYCbCr, "ycc411.ppm", 1},
                       LayoutCase{"restart.jpg", Layout::kYCbCr, "restart.ppm", 1},
                       LayoutCase{"progressive.jpg", Layout::kYCbCr, "progressive.ppm", 1},
+                      LayoutCase{"multiscan.jpg", Layout::kYCbCr, "ycc420.ppm", 1},
                       LayoutCase{"rgb.jpg", Layout::kRgba8, "rgb.ppm", 1},
                       // The orientation is reported; the rows stay as stored.
                       LayoutCase{"exif_orient6.jpg", Layout::kYCbCr, "ycc420.ppm", 6},
@@ -249,6 +250,77 @@ Bytes withSize(uint16_t width, uint16_t height) {
     c[p + 1] = height >> 8, c[p + 2] = height & 0xFF;
     c[p + 3] = width >> 8, c[p + 4] = width & 0xFF;
   });
+}
+
+// Edits of the markers that tell RGB from YCbCr.
+Bytes withAdobeTransform(Bytes content, uint8_t transform) {
+  const size_t adobe = findMarker(content, 0xEE);
+  content[adobe + 1 + (content[adobe + 2] << 8 | content[adobe + 3])] = transform;
+  return content;
+}
+
+Bytes withoutAdobeMarker(Bytes content) {
+  const size_t adobe = findMarker(content, 0xEE);
+  const size_t end = adobe + 2 + (content[adobe + 2] << 8 | content[adobe + 3]);
+  content.erase(content.begin() + static_cast<std::ptrdiff_t>(adobe),
+                content.begin() + static_cast<std::ptrdiff_t>(end));
+  return content;
+}
+
+Bytes withJfifMarker(Bytes content) {
+  const Bytes app0 = {0xFF, 0xE0, 0x00, 0x10, 'J',  'F',  'I',  'F',  0x00,
+                      0x01, 0x01, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00};
+  content.insert(content.begin() + 2, app0.begin(), app0.end());
+  return content;
+}
+
+// The identifiers of the three components, in the frame header and in the one scan header.
+Bytes withComponentIds(Bytes content, const std::array<uint8_t, 3>& ids) {
+  const size_t sof = findMarker(content, 0xC0);
+  const size_t sos = findMarker(content, 0xDA);
+  for (size_t i = 0; i < 3; ++i) {
+    content[sof + 10 + 3 * i] = ids[i];
+    content[sos + 5 + 2 * i] = ids[i];
+  }
+  return content;
+}
+
+// A file is RGB when an Adobe marker says it has no colour transform, unless a
+// JFIF marker says YCbCr, or when its components are identified as 'R', 'G',
+// 'B', whatever its markers say. Every case is rgb.jpg with its markers or
+// component identifiers edited, so the stored samples are those of rgb.ppm and
+// are handed out untouched, labelled RGB or YCbCr.
+TEST(JpegDecoderTest, TellsRgbFromYCbCr) {
+  const Bytes rgb = readFixture("rgb.jpg");  // 'R', 'G', 'B' and Adobe transform 0
+  const Bytes numbered = withComponentIds(rgb, {1, 2, 3});
+  struct Case {
+    const char* what;
+    Bytes content;
+    Layout layout;
+  };
+  const Case cases[] = {
+      {"'R', 'G', 'B', Adobe transform 0", rgb, Layout::kRgba8},
+      {"'R', 'G', 'B', Adobe transform 1", readFixture("rgb_adobe_transform1.jpg"), Layout::kRgba8},
+      {"'R', 'G', 'B', Adobe transform 2", withAdobeTransform(rgb, 2), Layout::kRgba8},
+      {"'R', 'G', 'B', no marker", withoutAdobeMarker(rgb), Layout::kRgba8},
+      {"'R', 'G', 'B', JFIF marker", withJfifMarker(withoutAdobeMarker(rgb)), Layout::kRgba8},
+      {"1, 2, 3, Adobe transform 0", numbered, Layout::kRgba8},
+      {"1, 2, 3, Adobe transform 0 and JFIF marker", withJfifMarker(numbered), Layout::kYCbCr},
+      {"1, 2, 3, Adobe transform 1", withAdobeTransform(numbered, 1), Layout::kYCbCr},
+      {"1, 2, 3, no marker", withoutAdobeMarker(numbered), Layout::kYCbCr},
+  };
+  const Pnm stored = readPnm("rgb.ppm");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto image = decode(c.content);
+    ASSERT_TRUE(image) << image.error().text();
+    EXPECT_EQ(image->layout, c.layout);
+    const size_t bpp = bytesPerPixel(image->layout);
+    ASSERT_EQ(image->pixels.size() / bpp * 3, stored.samples.size());
+    for (size_t i = 0; i < stored.samples.size(); ++i) {
+      ASSERT_EQ(image->pixels[i / 3 * bpp + i % 3], stored.samples[i]) << "sample " << i;
+    }
+  }
 }
 
 TEST(JpegDecoderTest, ReportsEachKindOfFailure) {
@@ -373,28 +445,40 @@ TEST(JpegDecoderTest, RefusesToReadPastTheLastRow) {
   EXPECT_FALSE((*source)->readRow(row.data()));
 }
 
-// Every prefix of a file either fails with one of the decoder's causes or, when
-// it keeps all the scan data (and lacks at most the EOI marker), decodes to the
-// whole file's pixels.
+// Every prefix of a file, alone or followed by an EOI marker, decodes to the
+// whole file's pixels when it keeps all the scan data (and lacks at most the
+// EOI marker); any shorter one lacks part of the frame and fails as cut short
+// or invalid, wherever the cut falls: inside a segment, inside a scan's data,
+// at a restart marker or between two scans.
 TEST(JpegDecoderTest, DecodesOrRefusesEveryPrefix) {
-  for (const char* file : {"gray.jpg", "restart.jpg", "progressive.jpg", "exif_orient6.jpg"}) {
-    SCOPED_TRACE(file);
+  const char* const files[] = {
+      "gray.jpg",          // baseline, one component
+      "exif_orient6.jpg",  // baseline, three components in one scan
+      "multiscan.jpg",     // sequential, one component per scan
+      "progressive.jpg",
+      "restart.jpg",  // a restart marker after every MCU
+  };
+  for (const char* file : files) {
     const Bytes whole = readFixture(file);
     auto expected = decode(whole);
-    ASSERT_TRUE(expected);
+    ASSERT_TRUE(expected) << file;
     const size_t eoi = whole.size() - 2;
-    for (size_t length = 0; length < whole.size(); ++length) {
-      auto image = decode(prefix(whole, length));
-      if (image) {
-        ASSERT_GE(length, eoi) << "decoded a prefix of " << length << " bytes";
-        ASSERT_EQ(image->pixels, expected->pixels);
-        continue;
+    for (const bool endMarker : {false, true}) {
+      SCOPED_TRACE(std::string(file) + (endMarker ? ", cut and given an EOI marker" : ", cut"));
+      for (size_t length = 0; length < whole.size(); ++length) {
+        Bytes content = prefix(whole, length);
+        if (endMarker) content.insert(content.end(), {0xFF, 0xD9});
+        auto image = decode(content);
+        if (length >= eoi) {
+          ASSERT_TRUE(image) << length << ": " << image.error().text();
+          ASSERT_EQ(image->pixels, expected->pixels) << length;
+          continue;
+        }
+        ASSERT_FALSE(image) << "decoded a prefix of " << length << " bytes";
+        const std::string& text = image.error().text();
+        ASSERT_TRUE(text == "unexpected EOF" || text.starts_with("invalid JPEG format: "))
+            << length << ": " << text;
       }
-      ASSERT_LT(length, eoi) << "refused a prefix that keeps all the scan data";
-      const std::string& text = image.error().text();
-      ASSERT_TRUE(text == "unexpected EOF" || text.starts_with("invalid JPEG format: ") ||
-                  text.starts_with("unsupported JPEG feature: "))
-          << length << ": " << text;
     }
   }
 }
