@@ -78,15 +78,15 @@ bool frameComplete(j_decompress_ptr cinfo, const LibjpegScanRecord& scans) {
 }
 
 // True when a file of three components stores RGB samples, with no YCbCr
-// transform: when its components are identified as 'R', 'G', 'B', or when an
-// Adobe marker says the samples are not transformed and no JFIF marker says
-// they are YCbCr. libjpeg lets either marker overrule the identifiers.
+// transform: a file without a JFIF marker (which says YCbCr) whose components
+// are identified as 'R', 'G', 'B', or whose Adobe marker says the samples are
+// not transformed. libjpeg would let an Adobe marker overrule the identifiers.
 bool storesRgb(const jpeg_decompress_struct& cinfo) {
+  if (cinfo.saw_JFIF_marker) return false;
   const jpeg_component_info* const c = cinfo.comp_info;
-  if (c[0].component_id == 'R' && c[1].component_id == 'G' && c[2].component_id == 'B') {
-    return true;
-  }
-  return cinfo.saw_Adobe_marker && cinfo.Adobe_transform == 0 && !cinfo.saw_JFIF_marker;
+  const bool namedRgb = c[0].component_id == 'R' && c[1].component_id == 'G' &&
+                        c[2].component_id == 'B';
+  return namedRgb || (cinfo.saw_Adobe_marker && cinfo.Adobe_transform == 0);
 }
 
 // The orientation of the first APP1 segment that holds EXIF data, or 1.

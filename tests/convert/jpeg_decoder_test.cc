@@ -285,9 +285,9 @@ Bytes withComponentIds(Bytes content, const std::array<uint8_t, 3>& ids) {
   return content;
 }
 
-// A file is RGB when an Adobe marker says it has no colour transform, unless a
-// JFIF marker says YCbCr, or when its components are identified as 'R', 'G',
-// 'B', whatever its markers say. Every case is rgb.jpg with its markers or
+// A file without a JFIF marker (which says YCbCr) is RGB when an Adobe marker
+// says it has no colour transform, or when its components are identified as
+// 'R', 'G', 'B', whatever its Adobe marker says. Every case is rgb.jpg with its markers or
 // component identifiers edited, so the stored samples are those of rgb.ppm and
 // are handed out untouched, labelled RGB or YCbCr.
 TEST(JpegDecoderTest, TellsRgbFromYCbCr) {
@@ -303,7 +303,7 @@ TEST(JpegDecoderTest, TellsRgbFromYCbCr) {
       {"'R', 'G', 'B', Adobe transform 1", readFixture("rgb_adobe_transform1.jpg"), Layout::kRgba8},
       {"'R', 'G', 'B', Adobe transform 2", withAdobeTransform(rgb, 2), Layout::kRgba8},
       {"'R', 'G', 'B', no marker", withoutAdobeMarker(rgb), Layout::kRgba8},
-      {"'R', 'G', 'B', JFIF marker", withJfifMarker(withoutAdobeMarker(rgb)), Layout::kRgba8},
+      {"'R', 'G', 'B', JFIF marker", withJfifMarker(withoutAdobeMarker(rgb)), Layout::kYCbCr},
       {"1, 2, 3, Adobe transform 0", numbered, Layout::kRgba8},
       {"1, 2, 3, Adobe transform 0 and JFIF marker", withJfifMarker(numbered), Layout::kYCbCr},
       {"1, 2, 3, Adobe transform 1", withAdobeTransform(numbered, 1), Layout::kYCbCr},
