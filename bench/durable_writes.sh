@@ -37,6 +37,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# Copies, so that a rebuild meanwhile changes nothing.
+cp "$base" "$work/base"
+cp "$new" "$work/new"
+base="$work/base"
+new="$work/new"
+
 truncate -s 3G "$work/disk.img"
 mkfs.ext4 -q -F "$work/disk.img"
 device=$(losetup --find --show "$work/disk.img")

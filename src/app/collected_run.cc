@@ -34,7 +34,9 @@ int runCollected(const std::vector<platform::DirEntry>& entries, const Config& c
     system.writeOut("  ✓ Añadido: " + name + "\n");
     ++processed;
   };
-  runOrdered<Result<std::string>>(images.size(), workers, pendingWindow(workers), convert, add,
+  // A conversion holds its input file open; its result holds none.
+  const size_t window = pendingWindow(workers, platform::spareDescriptors(), 1);
+  runOrdered<Result<std::string>>(images.size(), workers, window, convert, add,
                                   conversionCosts(images, workers, system));
 
   if (processed == 0) {

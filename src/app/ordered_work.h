@@ -34,20 +34,20 @@ inline size_t costliestUnstarted(size_t first, size_t end, const std::vector<boo
 // `costs` is empty or holds one cost per item: a free worker then takes, among
 // the items that fit in the window, the costliest not yet started, so that the
 // longest items do not start last and hold up the end of the run; without
-// costs items are taken in order. One worker is one thread beside the calling
-// one, so that it goes on producing while the caller waits in consume (for a
-// disk, say); a single item runs on the calling thread.
+// costs items are taken in order. There are never more workers than the window
+// holds items. One worker is one thread beside the calling one, so that it goes
+// on producing while the caller waits in consume (for a disk, say); a single
+// item, or a window below 2, runs on the calling thread, one item at a time.
 template <typename T>
 void runOrdered(size_t count, size_t workers, size_t window,
                 const std::function<T(size_t)>& produce,
                 const std::function<void(size_t, T&&)>& consume,
                 const std::vector<uint64_t>& costs = {}) {
-  if (count <= 1) {
+  if (count <= 1 || window <= 1) {
     for (size_t i = 0; i < count; ++i) consume(i, produce(i));
     return;
   }
-  workers = std::max<size_t>(workers, 1);
-  if (window < workers) window = workers;
+  workers = std::clamp<size_t>(workers, 1, window);
   std::mutex mutex;
   std::condition_variable changed;
   std::vector<std::optional<T>> done(count);

@@ -37,7 +37,10 @@ void runPerImage(const std::vector<platform::DirEntry>& entries, const Config& c
     system.writeOut("  ✓ Generado: " + platform::lastElement(outputPathOf(image)) + "\n");
     ++processed;
   };
-  runOrdered<Result<StagedImage>>(images.size(), workers, pendingWindow(workers), stage, commit,
+  // A result holds its input file and its temporary file open until it is
+  // committed.
+  const size_t window = pendingWindow(workers, platform::spareDescriptors(), 2);
+  runOrdered<Result<StagedImage>>(images.size(), workers, window, stage, commit,
                                   conversionCosts(images, workers, system));
   // Once for the run: every output is whole in any case, and this makes the
   // renames last before the count tells that they were done.

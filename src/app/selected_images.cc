@@ -1,5 +1,7 @@
 #include "app/selected_images.h"
 
+#include <algorithm>
+
 #include "app/image_selection.h"
 #include "convert/work_estimate.h"
 #include "platform/paths.h"
@@ -25,6 +27,15 @@ std::vector<uint64_t> conversionCosts(const std::vector<SelectedImage>& images, 
     costs.push_back(convert::estimateWork(head.bytes, head.size));
   }
   return costs;
+}
+
+size_t pendingWindow(size_t workers, size_t spareDescriptors, size_t descriptorsPerItem) {
+  const size_t wanted = std::max<size_t>(2 * workers, 16);
+  if (descriptorsPerItem == 0) return wanted;
+  const size_t usable = spareDescriptors > kReservedDescriptors
+                            ? spareDescriptors - kReservedDescriptors
+                            : 0;
+  return std::min(wanted, usable / descriptorsPerItem);
 }
 
 }  // namespace imgb64::app

@@ -1,7 +1,6 @@
 // The images of a listing that a run converts, with their input paths.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -33,7 +32,15 @@ std::vector<uint64_t> conversionCosts(const std::vector<SelectedImage>& images, 
 // and bounds the results held in memory. Two per worker, and never fewer than
 // 16, so that few workers still choose the costliest among enough images for
 // the last ones to be small: with two workers on a folder of camera photos a
-// window of four left one of them idle for about a twentieth of the run.
-inline size_t pendingWindow(size_t workers) { return std::max<size_t>(2 * workers, 16); }
+// window of four left one of them idle for about a twentieth of the run. Each
+// result may hold `descriptorsPerItem` open files, and the window never takes
+// more than `spareDescriptors` leave beside kReservedDescriptors, so that the
+// open-file limit never fails an image that a one-by-one run would convert; a
+// window below 2 means one image at a time.
+size_t pendingWindow(size_t workers, size_t spareDescriptors, size_t descriptorsPerItem);
+
+// The files a run may open beside those of the results in flight: the
+// folder's flush at the end, and one to spare.
+inline constexpr size_t kReservedDescriptors = 2;
 
 }  // namespace imgb64::app

@@ -3,12 +3,14 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 
 #include "platform/os_error.h"
 #include "platform/posix_atomic_write.h"
@@ -21,6 +23,7 @@ namespace imgb64::platform {
 namespace {
 
 constexpr size_t kFlushThreads = 16;
+constexpr rlim_t kDescriptorsCounted = 4096;
 
 void writeAll(int fd, std::string_view text) {
   while (!text.empty()) {
@@ -169,6 +172,17 @@ size_t processorCount() {
   CPU_ZERO(&set);
   if (::sched_getaffinity(0, sizeof(set), &set) != 0) return 1;
   return std::max(1, CPU_COUNT(&set));
+}
+
+size_t spareDescriptors() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return SIZE_MAX;
+  // Counting the open ones up to a few thousand is enough: past that the
+  // limit leaves room for any run.
+  const int counted = static_cast<int>(std::min<rlim_t>(limit.rlim_cur, kDescriptorsCounted));
+  size_t open = 0;
+  for (int fd = 0; fd < counted; ++fd) open += ::fcntl(fd, F_GETFD) != -1 ? 1 : 0;
+  return limit.rlim_cur > open ? static_cast<size_t>(limit.rlim_cur - open) : 0;
 }
 
 void blockInterruptsInWorker() {

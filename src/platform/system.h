@@ -99,6 +99,10 @@ class System {
 // How many processors this process may run on (at least 1).
 size_t processorCount();
 
+// How many more files this process may open at once, as far as its limits
+// tell (SIZE_MAX where there is no such limit).
+size_t spareDescriptors();
+
 // Called first by every worker thread: keeps the signals that end the process
 // from being handled there, so that a signal sent to the process is handled on
 // the thread that commits the writes. Nothing where there are no such signals.

@@ -125,6 +125,9 @@ size_t processorCount() {
   return std::max(1, std::popcount(static_cast<uint64_t>(process)));
 }
 
+// Handles have no per-process limit that a run could meet.
+size_t spareDescriptors() { return SIZE_MAX; }
+
 // Console control events are handled by a thread of their own, never by a worker.
 void blockInterruptsInWorker() {}
 

@@ -133,5 +133,27 @@ TEST(PerImageRun, SeveralWorkersGiveTheBytesOfAOneByOneRun) {
   }
 }
 
+// A low open-file limit fails no image that a one-by-one run converts, on
+// every road, with the workers the machine has.
+TEST(PerImageRun, AnOpenFileLimitFailsNoImage) {
+  for (const char* mode : {"", "-ts", "-tsgroup"}) {
+    std::string outs[2];
+    std::map<std::string, std::string> files[2];
+    for (const long limit : {-1L, 20L}) {
+      ScratchFolder root;
+      fillMixedFolder(root / "imagenes");
+      std::vector<std::string> args = {"-dir", "imagenes"};
+      if (*mode != 0) args.push_back(mode);
+      const CliOutcome outcome = runCli(root.path(), args, CliLimits{.openFileLimit = limit});
+      EXPECT_EQ(outcome.status, 0) << mode << " limit " << limit;
+      outs[limit > 0] = outcome.out;
+      files[limit > 0] = contents(root / "imagenes");
+    }
+    EXPECT_EQ(outs[1], outs[0]) << mode;
+    EXPECT_EQ(files[1], files[0]) << mode;
+    EXPECT_EQ(outs[0].find("too many open files"), std::string::npos) << mode;
+  }
+}
+
 }  // namespace
 }  // namespace imgb64::testing

@@ -26,6 +26,7 @@ struct CliOutcome {
 
 struct CliLimits {
   long fileSizeLimit = -1;    // RLIMIT_FSIZE in bytes; -1 for none
+  long openFileLimit = -1;    // RLIMIT_NOFILE; -1 for none
   bool closedStdout = false;  // standard output is a pipe whose reader has gone
 };
 
@@ -51,6 +52,11 @@ inline CliOutcome runCli(const std::filesystem::path& folder, const std::vector<
       const rlimit limit{static_cast<rlim_t>(limits.fileSizeLimit),
                          static_cast<rlim_t>(limits.fileSizeLimit)};
       ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (limits.openFileLimit >= 0) {
+      const rlimit limit{static_cast<rlim_t>(limits.openFileLimit),
+                         static_cast<rlim_t>(limits.openFileLimit)};
+      ::setrlimit(RLIMIT_NOFILE, &limit);
     }
     std::vector<char*> argv;
     std::string name = "imgb64";
