@@ -30,7 +30,7 @@ std::vector<uint64_t> conversionCosts(const std::vector<SelectedImage>& images, 
 }
 
 size_t pendingWindow(size_t workers, size_t spareDescriptors, size_t descriptorsPerItem) {
-  const size_t wanted = std::max<size_t>(2 * workers, 16);
+  const size_t wanted = std::max<size_t>(2 * workers, 64);
   if (descriptorsPerItem == 0) return wanted;
   const size_t usable = spareDescriptors > kReservedDescriptors
                             ? spareDescriptors - kReservedDescriptors

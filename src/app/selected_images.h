@@ -30,9 +30,11 @@ std::vector<uint64_t> conversionCosts(const std::vector<SelectedImage>& images, 
 // How many conversions may be under way, waiting to be taken or done but not
 // yet written: keeps every core busy while the results are written in order,
 // and bounds the results held in memory. Two per worker, and never fewer than
-// 16, so that few workers still choose the costliest among enough images for
-// the last ones to be small: with two workers on a folder of camera photos a
-// window of four left one of them idle for about a twentieth of the run. Each
+// 64: few workers then still choose the costliest among enough images for the
+// last ones to be small (with two workers on a folder of camera photos a
+// window of four left one of them idle for about a twentieth of the run), and
+// the outputs of small images are flushed enough at a time for the file system
+// to commit many flushes together. Each
 // result may hold `descriptorsPerItem` open files, and the window never takes
 // more than `spareDescriptors` leave beside kReservedDescriptors, so that the
 // open-file limit never fails an image that a one-by-one run would convert; a

@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 
 #include "platform/system.h"
 
@@ -15,13 +17,39 @@ int flushData(int fd) {
   return 0;
 }
 
+namespace {
+
+// A flushing thread only waits in fdatasync.
+constexpr size_t kStackBytes = size_t{64} << 10;
+
+}  // namespace
+
 FlushQueue::~FlushQueue() {
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
   }
   queued_.notify_all();
-  for (std::thread& thread : threads_) thread.join();
+  for (const pthread_t thread : threads_) ::pthread_join(thread, nullptr);
+}
+
+// Called with the mutex held.
+void FlushQueue::startThreads() {
+  started_ = true;
+  pthread_attr_t attributes;
+  if (::pthread_attr_init(&attributes) != 0) return;
+  ::pthread_attr_setstacksize(&attributes, std::max<size_t>(kStackBytes, PTHREAD_STACK_MIN));
+  const auto run = [](void* queue) -> void* {
+    static_cast<FlushQueue*>(queue)->work();
+    return nullptr;
+  };
+  threads_.reserve(threadCount_);
+  for (size_t i = 0; i < threadCount_; ++i) {
+    pthread_t thread;
+    if (::pthread_create(&thread, &attributes, run, this) != 0) break;
+    threads_.push_back(thread);
+  }
+  ::pthread_attr_destroy(&attributes);
 }
 
 std::future<int> FlushQueue::flush(int fd) {
@@ -29,13 +57,14 @@ std::future<int> FlushQueue::flush(int fd) {
   std::future<int> result = promise.get_future();
   {
     std::lock_guard lock(mutex_);
-    if (threads_.empty()) {
-      threads_.reserve(threadCount_);
-      for (size_t i = 0; i < threadCount_; ++i) threads_.emplace_back([this] { work(); });
+    if (!started_) startThreads();
+    if (!threads_.empty()) {
+      waiting_.emplace_back(fd, std::move(promise));
+      queued_.notify_one();
+      return result;
     }
-    waiting_.emplace_back(fd, std::move(promise));
   }
-  queued_.notify_one();
+  promise.set_value(flushData(fd));
   return result;
 }
 

@@ -3,12 +3,13 @@
 // the threads that wrote the files go on with their work.
 #pragma once
 
+#include <pthread.h>
+
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <future>
 #include <mutex>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -16,7 +17,8 @@ namespace imgb64::platform {
 
 class FlushQueue {
  public:
-  // The threads start with the first flush.
+  // The threads start with the first flush, each with a small stack of its
+  // own; where no thread can be had, a flush runs in the caller.
   explicit FlushQueue(size_t threads) : threadCount_(threads) {}
   // Waits for the flushes already asked for.
   ~FlushQueue();
@@ -28,13 +30,15 @@ class FlushQueue {
   std::future<int> flush(int fd);
 
  private:
+  void startThreads();
   void work();
 
   const size_t threadCount_;
   std::mutex mutex_;
   std::condition_variable queued_;
   std::deque<std::pair<int, std::promise<int>>> waiting_;
-  std::vector<std::thread> threads_;
+  std::vector<pthread_t> threads_;
+  bool started_ = false;
   bool stopping_ = false;
 };
 

@@ -22,7 +22,7 @@
 namespace imgb64::platform {
 namespace {
 
-constexpr size_t kFlushThreads = 16;
+constexpr size_t kFlushThreads = 64;
 constexpr rlim_t kDescriptorsCounted = 4096;
 
 void writeAll(int fd, std::string_view text) {

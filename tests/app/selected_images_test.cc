@@ -7,17 +7,17 @@
 namespace imgb64::app {
 namespace {
 
-TEST(PendingWindow, TwoPerWorkerAtLeastSixteenWithinTheOpenFileLimit) {
+TEST(PendingWindow, TwoPerWorkerAtLeastSixtyFourWithinTheOpenFileLimit) {
   const struct {
     size_t workers;
     size_t spare;
     size_t perItem;
     size_t window;
   } cases[] = {
-      {1, SIZE_MAX, 2, 16},  {15, SIZE_MAX, 2, 30}, {15, 1021, 2, 30},
-      {15, 17, 2, 7},        {15, 17, 1, 15},       {4, 5, 2, 1},
-      {4, 2, 2, 0},          {4, 0, 2, 0},          {64, 100, 2, 49},
-      {8, 3, 0, 16},
+      {1, SIZE_MAX, 2, 64},  {15, SIZE_MAX, 2, 64}, {40, SIZE_MAX, 2, 80},
+      {15, 1021, 2, 64},     {15, 100, 2, 49},      {15, 17, 2, 7},
+      {15, 17, 1, 15},       {4, 5, 2, 1},          {4, 2, 2, 0},
+      {4, 0, 2, 0},          {8, 3, 0, 64},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(pendingWindow(c.workers, c.spare, c.perItem), c.window)
