@@ -17,8 +17,7 @@ void runPerImage(const std::vector<platform::DirEntry>& entries, const Config& c
   const std::vector<SelectedImage> images = selectImages(entries, cfg);
   int64_t processed = 0;
   MemoryBudget budget(kRunMemoryBudget);
-  const convert::MemoryGate gate = budget.gate();
-  const auto convert = [&](size_t i) { return convertImageFile(images[i].inputPath, cfg, system, gate); };
+  const auto convert = [&](size_t i) { return convertImageFile(images[i].inputPath, cfg, system, budget); };
   const auto finish = [&](size_t i, Result<ConvertedImage>&& converted) {
     const SelectedImage& image = images[i];
     const std::string outputPath = outputPathFor(image.inputPath, image.name, cfg.typescript);

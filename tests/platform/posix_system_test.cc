@@ -64,7 +64,7 @@ TEST(PosixInput, ReadsTheWholeFileAndReportsAMissingOne) {
   const std::unique_ptr<System> system = makeNativeSystem();
   Result<std::unique_ptr<InputFile>> file = system->openInput((root / "foto.jpg").string());
   ASSERT_TRUE(file.ok());
-  Result<std::vector<uint8_t>> content = (*file)->readAll();
+  Result<std::vector<uint8_t>> content = (*file)->readAll({});
   ASSERT_TRUE(content.ok());
   EXPECT_EQ(content->size(), 100000u);
   const std::string missing = (root / "nada.jpg").string();

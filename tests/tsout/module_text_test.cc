@@ -6,7 +6,7 @@ namespace imgb64::tsout {
 namespace {
 
 TEST(PerImageModule, IsOneLineEndedByALineFeed) {
-  EXPECT_EQ(perImageModule("foto_1", "/9j/2w=="),
+  EXPECT_EQ(*perImageModule("foto_1", "/9j/2w=="),
             "export const foto_1 = \"data:image/jpeg;base64,/9j/2w==\"\n");
 }
 
