@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
+#include "support/allocation_limit.h"
+
 namespace imgb64::tsout {
 namespace {
 
@@ -39,6 +44,25 @@ TEST(CollectedModule, RecordKeysKeepReservedWordsButNotRepeats) {
   CollectedModule module(CollectedKind::kRecord);
   EXPECT_EQ(*module.add("class", "AA=="), "class");
   EXPECT_EQ(*module.add("class", "AA=="), "class_2");
+}
+
+// An entry that cannot be allocated leaves neither text nor name behind.
+TEST(CollectedModule, AnEntryThatCannotBeAllocatedLeavesTheModuleAsItWas) {
+  CollectedModule module(CollectedKind::kRecord);
+  ASSERT_TRUE(module.add("foto_1", "QUJD").ok());
+  const std::string large(200000, 'A');
+  std::optional<imgb64::testing::LargeAllocationsFail> fail(std::in_place, 100000);
+  const Result<std::string> added = module.add("foto_1", large);
+  fail.reset();
+  ASSERT_FALSE(added.ok());
+  EXPECT_EQ(added.error().text(), "out of memory");
+  EXPECT_EQ(*module.add("foto_1", "REVG"), "foto_1_2");
+  EXPECT_EQ(std::move(module).finish(),
+            kHeader +
+                "export const images: Record<string, string> = {\n"
+                "  foto_1: \"data:image/jpeg;base64,QUJD\",\n"
+                "  foto_1_2: \"data:image/jpeg;base64,REVG\",\n"
+                "}\n");
 }
 
 }  // namespace
