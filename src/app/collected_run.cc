@@ -22,16 +22,19 @@ int runCollected(const std::vector<platform::DirEntry>& entries, const Config& c
   const std::vector<SelectedImage> images = selectImages(entries, cfg);
   int64_t processed = 0;
   MemoryBudget budget(kRunMemoryBudget);
-  const convert::MemoryGate gate = budget.gate();
-  const auto convert = [&](size_t i) { return imageToBase64(images[i].inputPath, cfg, system, gate); };
+  const auto convert = [&](size_t i) { return imageToBase64(images[i].inputPath, cfg, system, budget); };
   const auto add = [&](size_t i, Result<std::string>&& base64) {
     system.writeOut("Procesando: " + images[i].name + "\n");
     if (!base64) {
       system.writeOut("  Error: " + base64.error().text() + "\n");
       return;
     }
-    const std::string name = module.add(tsout::generateVarName(images[i].name), *base64);
-    system.writeOut("  ✓ Añadido: " + name + "\n");
+    Result<std::string> name = module.add(tsout::generateVarName(images[i].name), *base64);
+    if (!name) {
+      system.writeOut("  Error: " + name.error().wrap("error al codificar imagen").text() + "\n");
+      return;
+    }
+    system.writeOut("  ✓ Añadido: " + *name + "\n");
     ++processed;
   };
   // A conversion holds its input file open; its result holds none.

@@ -1,5 +1,7 @@
 #include "app/image_conversion.h"
 
+#include <new>
+
 #include "convert/conversion.h"
 #include "platform/paths.h"
 #include "tsout/export_names.h"
@@ -9,49 +11,90 @@
 namespace imgb64::app {
 namespace {
 
-std::string perImageModuleFor(const std::string& inputPath, const std::string& base64) {
+constexpr const char* kOpenContext = "error al abrir archivo";
+constexpr const char* kDecodeContext = "error al decodificar imagen";
+constexpr const char* kEncodeContext = "error al codificar imagen";
+constexpr const char* kSaveContext = "error al guardar archivo";
+
+Error outOfMemory(const char* context) { return Error(std::string(kOutOfMemory)).wrap(context); }
+
+Result<std::string> perImageModuleFor(const std::string& inputPath, const std::string& base64) {
   const std::string name =
       tsout::bindableName(tsout::generateVarName(platform::lastElement(inputPath)));
   return tsout::perImageModule(name, base64);
 }
 
-}  // namespace
-
-Result<ConvertedImage> convertImageFile(const std::string& inputPath, const Config& cfg,
-                                        platform::System& system,
-                                        const convert::MemoryGate& gate) {
+// The conversion proper; `context` follows its steps, so that an allocation
+// failure that no lower layer turned into a value is reported in the context
+// of the step that met it.
+Result<ConvertedImage> openAndConvert(const std::string& inputPath, const Config& cfg,
+                                      platform::System& system, MemoryBudget& budget,
+                                      const char*& context) {
   Result<std::unique_ptr<platform::InputFile>> file = system.openInput(inputPath);
-  if (!file) return file.error().wrap("error al abrir archivo");
-  Result<std::vector<uint8_t>> content = (*file)->readAll();
-  if (!content) return content.error().wrap("error al decodificar imagen");
+  if (!file) return file.error().wrap(kOpenContext);
+  context = kDecodeContext;
+  // Declared before the content, so that the memory is given back only once
+  // the content is gone.
+  MemoryBudget::Share share(budget);
+  const auto take = [&share](size_t bytes) { share.take(bytes); };
+  Result<std::vector<uint8_t>> content = (*file)->readAll(take);
+  if (!content) return content.error().wrap(kDecodeContext);
   const convert::ConversionSettings settings{cfg.width, cfg.height, cfg.quality};
-  Result<std::string> base64 = convert::convertToBase64(*content, settings, gate);
+  Result<std::string> base64 = convert::convertToBase64(*content, settings, take);
   if (!base64) return base64.error();
   return ConvertedImage{std::move(*file), std::move(*base64)};
 }
 
-Result<StagedImage> convertAndStage(const std::string& inputPath, const std::string& outputPath,
-                                    const Config& cfg, platform::System& system,
-                                    const convert::MemoryGate& gate) {
-  Result<ConvertedImage> converted = convertImageFile(inputPath, cfg, system, gate);
-  if (!converted) return converted.error();
-  std::unique_ptr<platform::StagedFile> output =
-      cfg.typescript
-          ? system.stageFile(outputPath, perImageModuleFor(inputPath, converted->base64))
-          : system.stageFile(outputPath, converted->base64);
-  return StagedImage{std::move(converted->input), std::move(output)};
+// The output file's content staged: the bare Base64 text, or the per-image
+// module, whose text failing to be allocated is a failure to encode.
+Result<std::unique_ptr<platform::StagedFile>> stageOutput(const ConvertedImage& image,
+                                                          const std::string& inputPath,
+                                                          const std::string& outputPath,
+                                                          const Config& cfg,
+                                                          platform::System& system) {
+  if (!cfg.typescript) return system.stageFile(outputPath, image.base64);
+  Result<std::string> module = perImageModuleFor(inputPath, image.base64);
+  if (!module) return module.error().wrap(kEncodeContext);
+  return system.stageFile(outputPath, *module);
+}
+
+}  // namespace
+
+Result<ConvertedImage> convertImageFile(const std::string& inputPath, const Config& cfg,
+                                        platform::System& system, MemoryBudget& budget) {
+  const char* context = kOpenContext;
+  try {
+    return openAndConvert(inputPath, cfg, system, budget, context);
+  } catch (const std::bad_alloc&) {
+    return outOfMemory(context);
+  }
+}
+
+Result<StagedImage> stageImageOutput(ConvertedImage&& image, const std::string& inputPath,
+                                     const std::string& outputPath, const Config& cfg,
+                                     platform::System& system) {
+  try {
+    Result<std::unique_ptr<platform::StagedFile>> output =
+        stageOutput(image, inputPath, outputPath, cfg, system);
+    if (!output) return output.error();
+    return StagedImage{std::move(image.input), std::move(*output)};
+  } catch (const std::bad_alloc&) {
+    return outOfMemory(kSaveContext);
+  }
 }
 
 Status commitImageOutput(StagedImage& image) {
-  if (Status written = image.output->commit(); !written) {
-    return written.error().wrap("error al guardar archivo");
+  try {
+    if (Status written = image.output->commit(); !written) return written.error().wrap(kSaveContext);
+    return Status::success();
+  } catch (const std::bad_alloc&) {
+    return outOfMemory(kSaveContext);
   }
-  return Status::success();
 }
 
 Result<std::string> imageToBase64(const std::string& inputPath, const Config& cfg,
-                                  platform::System& system, const convert::MemoryGate& gate) {
-  Result<ConvertedImage> converted = convertImageFile(inputPath, cfg, system, gate);
+                                  platform::System& system, MemoryBudget& budget) {
+  Result<ConvertedImage> converted = convertImageFile(inputPath, cfg, system, budget);
   if (!converted) return converted.error();
   return std::move(converted->base64);
 }

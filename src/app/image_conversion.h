@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/config.h"
-#include "convert/conversion.h"
+#include "app/memory_budget.h"
 #include "platform/system.h"
 
 namespace imgb64::app {
@@ -18,12 +18,13 @@ struct ConvertedImage {
   std::string base64;
 };
 
-// Opens, reads and converts. Failures read "error al abrir archivo: ...",
-// "error al decodificar imagen: ..." or "error al codificar imagen: ...".
-// `gate` is consulted before any pixel is decoded (see convertToBase64).
+// Opens, reads and converts, counting the input's bytes and the conversion's
+// working memory in `budget` until it returns. Failures read
+// "error al abrir archivo: ...", "error al decodificar imagen: ..." or
+// "error al codificar imagen: ..."; memory that cannot be allocated, in
+// whichever step, is a failure of this kind too, never an exception.
 Result<ConvertedImage> convertImageFile(const std::string& inputPath, const Config& cfg,
-                                        platform::System& system,
-                                        const convert::MemoryGate& gate = {});
+                                        platform::System& system, MemoryBudget& budget);
 
 // A converted image whose output file is staged: its input file stays open
 // until the value is destroyed, after the output has been committed.
@@ -32,12 +33,13 @@ struct StagedImage {
   std::unique_ptr<platform::StagedFile> output;
 };
 
-// Converts the image and stages its output file: the bare Base64 text, or the
-// per-image module with -ts. Failures as convertImageFile's; a failure of the
-// staging is kept for the commit.
-Result<StagedImage> convertAndStage(const std::string& inputPath, const std::string& outputPath,
-                                    const Config& cfg, platform::System& system,
-                                    const convert::MemoryGate& gate = {});
+// Stages the output file of a converted image: the bare Base64 text, or the
+// per-image module with -ts. A module text that cannot be allocated fails with
+// "error al codificar imagen: out of memory"; a failure of the staging itself
+// is kept for the commit.
+Result<StagedImage> stageImageOutput(ConvertedImage&& image, const std::string& inputPath,
+                                     const std::string& outputPath, const Config& cfg,
+                                     platform::System& system);
 
 // Puts a staged output file in place. A failure reads "error al guardar
 // archivo: ...".
@@ -45,6 +47,6 @@ Status commitImageOutput(StagedImage& image);
 
 // The Base64 text of the converted image; the input file is closed on return.
 Result<std::string> imageToBase64(const std::string& inputPath, const Config& cfg,
-                                  platform::System& system, const convert::MemoryGate& gate = {});
+                                  platform::System& system, MemoryBudget& budget);
 
 }  // namespace imgb64::app

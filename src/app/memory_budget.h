@@ -1,14 +1,23 @@
-// A budget of memory shared by the conversions running at once: a conversion
-// waits until its estimate fits beside those under way. One that alone exceeds
-// the budget runs when no other is under way, so every image is converted.
+// A budget of memory shared by the conversions running at once. Each conversion
+// counts what it holds in a share of its own: first its input's bytes, before
+// they are read, then the estimate of what decoding and encoding take beside
+// them; the share keeps everything counted until it is destroyed.
+//
+// A conversion's first take waits until it fits beside those under way; one
+// that alone exceeds the budget runs when no other holds anything, so every
+// image is converted. A later take grows the share of a conversion that holds
+// memory already, which cannot give it back by waiting: it waits until it
+// fits, and while it waits no new conversion starts. When every conversion
+// holding memory waits to grow, none would ever give anything back, so the
+// smallest of those growths (the first asked among equals) goes beyond the
+// budget; a conversion alone is such a case.
 #pragma once
 
 #include <condition_variable>
 #include <cstddef>
-#include <memory>
+#include <cstdint>
 #include <mutex>
-
-#include "convert/conversion.h"
+#include <vector>
 
 namespace imgb64::app {
 
@@ -16,22 +25,44 @@ class MemoryBudget {
  public:
   explicit MemoryBudget(size_t bytes) : capacity_(bytes) {}
 
-  // Blocks until `bytes` can be taken; the returned handle gives them back.
-  std::shared_ptr<void> take(size_t bytes);
-
-  // The gate through which conversions take from this budget.
-  convert::MemoryGate gate() {
-    return [this](size_t bytes) { return take(bytes); };
-  }
+  class Share;
 
  private:
+  // A growth that waits, in the order it was asked.
+  struct Growth {
+    size_t bytes;
+    uint64_t order;
+  };
+
+  void admit(size_t bytes);
+  void grow(size_t bytes);
   void giveBack(size_t bytes);
+  bool fits(size_t bytes) const { return used_ <= capacity_ && bytes <= capacity_ - used_; }
+  bool goesFirst(const Growth& growth) const;
 
   std::mutex mutex_;
-  std::condition_variable freed_;
+  std::condition_variable changed_;
   const size_t capacity_;
   size_t used_ = 0;
-  size_t holders_ = 0;
+  size_t holders_ = 0;  // conversions whose share is not empty
+  std::vector<const Growth*> growing_;
+  uint64_t nextOrder_ = 0;
+};
+
+// What one conversion holds of a budget; destroying it gives everything back.
+class MemoryBudget::Share {
+ public:
+  explicit Share(MemoryBudget& budget) : budget_(budget) {}
+  ~Share();
+  Share(const Share&) = delete;
+  Share& operator=(const Share&) = delete;
+
+  // Blocks until `bytes` more can be counted for this conversion.
+  void take(size_t bytes);
+
+ private:
+  MemoryBudget& budget_;
+  size_t held_ = 0;
 };
 
 // The memory that the conversions of one run may hold at once.

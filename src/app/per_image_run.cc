@@ -17,14 +17,16 @@ void runPerImage(const std::vector<platform::DirEntry>& entries, const Config& c
   const std::vector<SelectedImage> images = selectImages(entries, cfg);
   int64_t processed = 0;
   MemoryBudget budget(kRunMemoryBudget);
-  const convert::MemoryGate gate = budget.gate();
   const auto outputPathOf = [&](const SelectedImage& image) {
     return outputPathFor(image.inputPath, image.name, cfg.typescript);
   };
   // The workers convert and write the temporary files; the commits, which
   // decide what a user sees, follow the listing order on this thread.
-  const auto stage = [&](size_t i) {
-    return convertAndStage(images[i].inputPath, outputPathOf(images[i]), cfg, system, gate);
+  const auto stage = [&](size_t i) -> Result<StagedImage> {
+    Result<ConvertedImage> converted = convertImageFile(images[i].inputPath, cfg, system, budget);
+    if (!converted) return converted.error();
+    return stageImageOutput(std::move(*converted), images[i].inputPath, outputPathOf(images[i]),
+                            cfg, system);
   };
   const auto commit = [&](size_t i, Result<StagedImage>&& staged) {
     const SelectedImage& image = images[i];

@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -99,10 +100,10 @@ size_t workingBytes(const ImageInfo& info, const FitTarget& target, bool canvasA
   return info.wholeImageBytes + raster * (turned ? 2 : 1) + raster * 2;
 }
 
-}  // namespace
-
-Result<std::string> convertToBase64(std::span<const uint8_t> content,
-                                    const ConversionSettings& settings, const MemoryGate& gate) {
+// The conversion proper; `context` follows its steps, so that an allocation
+// failure can be reported in the context of the step that met it.
+Result<std::string> convert(std::span<const uint8_t> content, const ConversionSettings& settings,
+                            const MemoryGate& gate, const char*& context) {
   Result<std::unique_ptr<RowSource>> source = openDecoder(content);
   if (!source) return source.error().wrap(kDecodeContext);
   const ImageInfo& info = (*source)->info();
@@ -113,8 +114,7 @@ Result<std::string> convertToBase64(std::span<const uint8_t> content,
   const FitTarget target = fitImage(width, height, settings.maxWidth, settings.maxHeight);
 
   const Status canvas = target.resize ? checkCanvas(info.format, target) : Status::success();
-  const std::shared_ptr<void> admitted =
-      gate ? gate(workingBytes(info, target, canvas.ok())) : nullptr;
+  if (gate) gate(workingBytes(info, target, canvas.ok()));
   if (!canvas) {
     if (Status drained = drainRows(**source); !drained) return drained.error().wrap(kDecodeContext);
     return canvas.error().wrap(kEncodeContext);
@@ -122,9 +122,22 @@ Result<std::string> convertToBase64(std::span<const uint8_t> content,
   Result<Image> image = decodeDisplayed(**source, target);
   if (!image) return image.error().wrap(kDecodeContext);
 
+  context = kEncodeContext;
   Result<std::vector<uint8_t>> encoded = encode(info.format, *image, settings.quality);
   if (!encoded) return encoded.error().wrap(kEncodeContext);
   return encodeBase64(*encoded);
+}
+
+}  // namespace
+
+Result<std::string> convertToBase64(std::span<const uint8_t> content,
+                                    const ConversionSettings& settings, const MemoryGate& gate) {
+  const char* context = kDecodeContext;
+  try {
+    return convert(content, settings, gate, context);
+  } catch (const std::bad_alloc&) {
+    return Error(std::string(kOutOfMemory)).wrap(context);
+  }
 }
 
 }  // namespace imgb64::convert

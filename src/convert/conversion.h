@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <span>
 #include <string>
 
@@ -20,13 +19,15 @@ struct ConversionSettings {
 };
 
 // Called once the image's size is known and before any pixel is decoded, with
-// an estimate of the memory the conversion will hold at its peak; whatever it
-// returns is kept until the conversion ends (a caller running several
-// conversions at once can make it wait for memory to be free).
-using MemoryGate = std::function<std::shared_ptr<void>(size_t bytes)>;
+// an estimate of the memory the conversion will hold at its peak beside its
+// input; the caller counts it until the conversion returns (a caller running
+// several conversions at once can make it wait for memory to be free).
+using MemoryGate = std::function<void(size_t bytes)>;
 
 // The Base64 text of the re-encoded image. Failures read
-// "error al decodificar imagen: CAUSE" or "error al codificar imagen: CAUSE".
+// "error al decodificar imagen: CAUSE" or "error al codificar imagen: CAUSE";
+// memory that cannot be allocated is the cause kOutOfMemory, in the context of
+// the step that needed it (Base64 being part of the encoding).
 Result<std::string> convertToBase64(std::span<const uint8_t> content,
                                     const ConversionSettings& settings,
                                     const MemoryGate& gate = {});

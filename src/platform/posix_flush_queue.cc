@@ -70,15 +70,15 @@ std::future<int> FlushQueue::flush(int fd) {
 
 void FlushQueue::work() {
   blockInterruptsInWorker();
+  // Nothing here allocates (a promise made empty would), so that these
+  // threads never take a heap arena, and its address space, of their own.
   for (;;) {
-    std::pair<int, std::promise<int>> next;
-    {
-      std::unique_lock lock(mutex_);
-      queued_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
-      if (waiting_.empty()) return;
-      next = std::move(waiting_.front());
-      waiting_.pop_front();
-    }
+    std::unique_lock lock(mutex_);
+    queued_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
+    if (waiting_.empty()) return;
+    std::pair<int, std::promise<int>> next = std::move(waiting_.front());
+    waiting_.pop_front();
+    lock.unlock();
     next.second.set_value(flushData(next.first));
   }
 }

@@ -41,10 +41,7 @@ class PosixInputFile : public InputFile {
   PosixInputFile(const PosixInputFile&) = delete;
   PosixInputFile& operator=(const PosixInputFile&) = delete;
 
-  Result<std::vector<uint8_t>> readAll() override {
-    struct stat st {};
-    size_t expected = 0;
-    if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) expected = static_cast<size_t>(st.st_size);
+  Result<std::vector<uint8_t>> readAll(const MemoryTake& take) override {
     const auto readSome = [this](uint8_t* buffer, size_t capacity) -> Result<size_t> {
       for (;;) {
         const ssize_t n = ::read(fd_, buffer, capacity);
@@ -52,7 +49,16 @@ class PosixInputFile : public InputFile {
         if (errno != EINTR) return readError(errno);
       }
     };
-    return readWhole(expected, readSome, [this] { return readError(EFBIG); });
+    const ReadFailures failures{
+        .tooLarge = [this] { return readError(EFBIG); },
+        .grew = [this] { return fileError("read", path_, std::string(kGrewWhileRead)); },
+        .noMemory = [this] { return readError(ENOMEM); },
+    };
+    struct stat st {};
+    if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) {
+      return readRegularFile(static_cast<uint64_t>(st.st_size), readSome, take, failures);
+    }
+    return readStream(kMaxInputBytes, readSome, take, failures);
   }
 
  private:

@@ -51,6 +51,10 @@ class [[nodiscard]] Result {
   std::variant<T, Error> state_;
 };
 
+// The cause of a failure to allocate memory, behind the context of the step
+// that met it.
+inline constexpr std::string_view kOutOfMemory = "out of memory";
+
 // The result of an operation that yields nothing but may fail.
 class [[nodiscard]] Status {
  public:

@@ -2,7 +2,9 @@
 // driven by a fake in tests and by the POSIX or Win32 implementation in the tool.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,13 +27,18 @@ struct DirEntry {
 // every other failure is left for the listing to report.
 enum class PathProbe { kPresent, kMissing, kUnknown };
 
+// Counts `bytes` more of memory that a read is about to hold, before it
+// allocates them; may block until they can be had.
+using MemoryTake = std::function<void(size_t bytes)>;
+
 // An input image opened read-only. The file stays open until the object is
 // destroyed, which closes it (a failure to close is ignored).
 class InputFile {
  public:
   virtual ~InputFile() = default;
-  // Reads the whole content. A failure reads "read PATH: description".
-  virtual Result<std::vector<uint8_t>> readAll() = 0;
+  // Reads the whole content (see whole_read.h), telling `take` (when set) of
+  // every buffer before it is allocated. A failure reads "read PATH: description".
+  virtual Result<std::vector<uint8_t>> readAll(const MemoryTake& take) = 0;
 };
 
 // The size of a file and its first bytes.

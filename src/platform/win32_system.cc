@@ -27,10 +27,7 @@ class Win32InputFile : public InputFile {
   Win32InputFile(const Win32InputFile&) = delete;
   Win32InputFile& operator=(const Win32InputFile&) = delete;
 
-  Result<std::vector<uint8_t>> readAll() override {
-    LARGE_INTEGER size{};
-    const size_t expected =
-        GetFileSizeEx(file_, &size) ? static_cast<size_t>(std::max<LONGLONG>(size.QuadPart, 0)) : 0;
+  Result<std::vector<uint8_t>> readAll(const MemoryTake& take) override {
     const auto readSome = [this](uint8_t* buffer, size_t capacity) -> Result<size_t> {
       DWORD count = 0;
       if (!ReadFile(file_, buffer, static_cast<DWORD>(std::min(capacity, kReadChunk)), &count,
@@ -39,7 +36,16 @@ class Win32InputFile : public InputFile {
       }
       return size_t{count};
     };
-    return readWhole(expected, readSome, [this] { return readError(ERROR_FILE_TOO_LARGE); });
+    const ReadFailures failures{
+        .tooLarge = [this] { return readError(ERROR_FILE_TOO_LARGE); },
+        .grew = [this] { return fileError("read", path_, std::string(kGrewWhileRead)); },
+        .noMemory = [this] { return readError(ERROR_NOT_ENOUGH_MEMORY); },
+    };
+    LARGE_INTEGER size{};
+    if (GetFileType(file_) == FILE_TYPE_DISK && GetFileSizeEx(file_, &size) && size.QuadPart >= 0) {
+      return readRegularFile(static_cast<uint64_t>(size.QuadPart), readSome, take, failures);
+    }
+    return readStream(kMaxInputBytes, readSome, take, failures);
   }
 
  private:

@@ -1,5 +1,6 @@
 #include "tsout/collected_module.h"
 
+#include <new>
 #include <utility>
 
 #include "tsout/module_text.h"
@@ -21,17 +22,31 @@ struct EntryShape {
 constexpr EntryShape kExportShape{"export const ", " = \"", "\"\n\n"};
 constexpr EntryShape kRecordShape{"  ", ": \"", "\",\n"};
 
+// What UniqueNames may add to a name: "_" and the digits of a suffix.
+constexpr size_t kSuffixRoom = 12;
+
 }  // namespace
 
 CollectedModule::CollectedModule(CollectedKind kind) : kind_(kind), text_(kHeader) {
   if (kind_ == CollectedKind::kRecord) text_.append(kRecordOpening);
 }
 
-std::string CollectedModule::add(std::string_view varName, std::string_view base64) {
+Result<std::string> CollectedModule::add(std::string_view varName, std::string_view base64) {
+  try {
+    return append(varName, base64);
+  } catch (const std::bad_alloc&) {
+    return Error(std::string(kOutOfMemory));
+  }
+}
+
+std::string CollectedModule::append(std::string_view varName, std::string_view base64) {
   const bool exports = kind_ == CollectedKind::kExports;
-  std::string name = names_.claim(exports ? bindableName(varName) : std::string(varName));
+  const std::string wanted = exports ? bindableName(varName) : std::string(varName);
   const EntryShape& shape = exports ? kExportShape : kRecordShape;
-  text_.reserve(text_.size() + name.size() + base64.size() + 48);
+  // The room comes first, with some to spare for the record's closing, so
+  // that neither the appends below nor finish() fail halfway.
+  text_.reserve(text_.size() + wanted.size() + kSuffixRoom + base64.size() + 48);
+  std::string name = names_.claim(wanted);
   text_.append(shape.beforeName).append(name).append(shape.afterName);
   text_.append(kDataUrlPrefix).append(base64).append(shape.afterBase64);
   return name;

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/result.h"
 #include "tsout/export_names.h"
 
 namespace imgb64::tsout {
@@ -17,13 +18,16 @@ class CollectedModule {
 
   // Appends one image's entry and returns the name actually written: the
   // export name made unique within the module (and, for a constant, not a
-  // reserved word; a record's keys may be reserved words).
-  std::string add(std::string_view varName, std::string_view base64);
+  // reserved word; a record's keys may be reserved words). A failure to
+  // allocate the room reads kOutOfMemory and leaves the text as it was.
+  Result<std::string> add(std::string_view varName, std::string_view base64);
 
   // The whole module text, closed.
   std::string finish() &&;
 
  private:
+  std::string append(std::string_view varName, std::string_view base64);
+
   CollectedKind kind_;
   std::string text_;
   UniqueNames names_;

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/result.h"
+
 namespace imgb64::tsout {
 
 // Every data URL announces JPEG, also for PNG payloads: callers match or strip
@@ -12,6 +14,7 @@ inline constexpr std::string_view kDataUrlPrefix = "data:image/jpeg;base64,";
 
 // The one-line module of one image:
 // export const NAME = "data:image/jpeg;base64,BASE64"\n
-std::string perImageModule(std::string_view exportName, std::string_view base64);
+// A failure to allocate it reads kOutOfMemory.
+Result<std::string> perImageModule(std::string_view exportName, std::string_view base64);
 
 }  // namespace imgb64::tsout

@@ -369,5 +369,61 @@ TEST(CliWrite, ExistingFileKeepsItsModeAndNewFileFollowsTheUmask) {
                 fs::perms::others_read);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define IMGB64_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define IMGB64_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+// The outputs a run left in `folder`, by name.
+std::map<std::string, std::string> outputsIn(const fs::path& folder) {
+  std::map<std::string, std::string> outputs;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().extension() == ".base64") {
+      outputs[entry.path().filename().string()] = readFile(entry.path());
+    }
+  }
+  return outputs;
+}
+
+// Pictures followed by 520 MiB that nobody decodes (holes of sparse files,
+// read as zeros): each conversion holds its whole input, more than half the
+// run's memory budget. Under an address space of 1 GiB, which holds one such
+// input but not two, a run on two processors converts both, one after the
+// other, as a one-by-one run does: every input is counted in the budget before
+// it is read. Were the inputs read outside the budget, both workers would read
+// at once and the second allocation would fail.
+TEST(CliMemory, LargeInputsConvertUnderAnAddressSpaceLimitAsOneByOne) {
+#ifdef IMGB64_ADDRESS_SANITIZER
+  GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space for its shadow memory: "
+                  "a sanitized tool cannot run under an address-space limit";
+#endif
+  if (allowedProcessors() < 2) GTEST_SKIP() << "two processors are needed for two workers";
+  constexpr uintmax_t kInputBytes = uintmax_t{520} << 20;
+  constexpr long kAddressSpace = long{1} << 30;
+  ScratchFolder root;
+  setUp(root, {"d imagenes", "f imagenes/a.png cli/logo.png", "f imagenes/b.jpg cli/foto.jpg"});
+  for (const char* name : {"a.png", "b.jpg"}) {
+    fs::resize_file(root / ("imagenes/" + std::string(name)), kInputBytes);
+  }
+  const fs::path folder = root / "imagenes";
+  const CliOutcome oneByOne = runCli(root.path(), {"-dir", "imagenes"},
+                                     {.addressSpaceLimit = kAddressSpace, .processors = 1});
+  ASSERT_EQ(oneByOne.out,
+            "Procesando: a.png\n  ✓ Generado: a.base64\n"
+            "Procesando: b.jpg\n  ✓ Generado: b.base64\n"
+            "\n2 imágenes procesadas correctamente\n");
+  const std::map<std::string, std::string> expected = outputsIn(folder);
+  for (const auto& [name, content] : expected) fs::remove(folder / name);
+  const CliOutcome parallel = runCli(root.path(), {"-dir", "imagenes"},
+                                     {.addressSpaceLimit = kAddressSpace, .processors = 2});
+  EXPECT_EQ(parallel.status, 0);
+  EXPECT_EQ(parallel.err, "");
+  EXPECT_EQ(parallel.out, oneByOne.out);
+  EXPECT_EQ(outputsIn(folder), expected);
+}
+
 }  // namespace
 }  // namespace imgb64::testing

@@ -9,6 +9,7 @@
 #include "convert/image.h"
 #include "convert/jpeg_encoder.h"
 #include "convert/png_encoder.h"
+#include "support/allocation_limit.h"
 #include "support/fixtures.h"
 #include "support/peak_memory.h"
 
@@ -174,6 +175,35 @@ TEST(Conversion, ReportsEachFailureWithItsContext) {
     ASSERT_FALSE(base64.ok()) << c.name;
     EXPECT_EQ(base64.error().text(), c.error) << c.name;
   }
+}
+
+// A grey image of 1000 x 1000 kept as it is: its raster takes 1,000,000 bytes,
+// the filtered rows for the encoder 1,001,000, and the Base64 text of noise,
+// which does not compress, more than 1,300,000.
+TEST(Conversion, AnAllocationFailureIsReportedInTheContextOfItsStep) {
+  Image noise = makeImage(1000, 1000, Layout::kGray8);
+  uint32_t state = 1;
+  for (uint8_t& sample : noise.pixels) {
+    state = state * 1664525 + 1013904223;
+    sample = static_cast<uint8_t>(state >> 24);
+  }
+  const std::vector<uint8_t> content = pngOf(noise);
+  const struct {
+    const char* step;
+    size_t failingSize;
+    std::string error;
+  } cases[] = {
+      {"the raster", 900000, "error al decodificar imagen: out of memory"},
+      {"the filtered rows", 1000001, "error al codificar imagen: out of memory"},
+      {"the Base64 text", 1300000, "error al codificar imagen: out of memory"},
+  };
+  for (const auto& c : cases) {
+    const imgb64::testing::LargeAllocationsFail fail(c.failingSize);
+    const Result<std::string> base64 = convertToBase64(content, {1000, 0, 80});
+    ASSERT_FALSE(base64.ok()) << c.step;
+    EXPECT_EQ(base64.error().text(), c.error) << c.step;
+  }
+  EXPECT_TRUE(convertToBase64(content, {1000, 0, 80}).ok());
 }
 
 // A few rows of data behind a header announcing 16383 x 16383 16-bit RGBA (2

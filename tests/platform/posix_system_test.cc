@@ -6,7 +6,9 @@
 
 #include <filesystem>
 
+#include "platform/whole_read.h"
 #include "support/files.h"
+#include "support/peak_memory.h"
 
 namespace imgb64::platform {
 namespace {
@@ -64,13 +66,30 @@ TEST(PosixInput, ReadsTheWholeFileAndReportsAMissingOne) {
   const std::unique_ptr<System> system = makeNativeSystem();
   Result<std::unique_ptr<InputFile>> file = system->openInput((root / "foto.jpg").string());
   ASSERT_TRUE(file.ok());
-  Result<std::vector<uint8_t>> content = (*file)->readAll();
+  Result<std::vector<uint8_t>> content = (*file)->readAll({});
   ASSERT_TRUE(content.ok());
   EXPECT_EQ(content->size(), 100000u);
   const std::string missing = (root / "nada.jpg").string();
   Result<std::unique_ptr<InputFile>> none = system->openInput(missing);
   ASSERT_FALSE(none.ok());
   EXPECT_EQ(none.error().text(), "open " + missing + ": no such file or directory");
+}
+
+// A device never ends: its content is read in a buffer that grows up to the
+// limit, never beyond it, and is then refused. The largest buffer is counted
+// before it is allocated, as is the one it replaces, which is held while its
+// bytes are copied (half a limit); the peak stays below two limits.
+TEST(PosixInput, ADeviceIsReadUpToTheLimitAndRefusedBeyondIt) {
+  const std::unique_ptr<System> system = makeNativeSystem();
+  Result<std::unique_ptr<InputFile>> file = system->openInput("/dev/zero");
+  ASSERT_TRUE(file.ok());
+  size_t largest = 0;
+  const MemoryTake take = [&](size_t bytes) { largest = std::max(largest, bytes); };
+  Result<std::vector<uint8_t>> content = (*file)->readAll(take);
+  ASSERT_FALSE(content.ok());
+  EXPECT_EQ(content.error().text(), "read /dev/zero: file too large");
+  EXPECT_EQ(largest, kMaxInputBytes);
+  EXPECT_LT(imgb64::testing::peakResidentBytes(), 2 * kMaxInputBytes);
 }
 
 TEST(PosixHeadHint, GivesAFileSizeAndFirstBytesAndNothingForAnythingElse) {

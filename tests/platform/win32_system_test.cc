@@ -26,7 +26,7 @@ TEST(Win32Input, ReadsWholeFilesUnderUtf8Names) {
        {std::pair{"ñandú.jpg", content.size()}, std::pair{"vacía.png", size_t{0}}}) {
     Result<std::unique_ptr<InputFile>> file = system->openInput(utf8Of(root / name));
     ASSERT_TRUE(file.ok()) << file.error().text();
-    Result<std::vector<uint8_t>> read = (*file)->readAll();
+    Result<std::vector<uint8_t>> read = (*file)->readAll({});
     ASSERT_TRUE(read.ok()) << read.error().text();
     EXPECT_EQ(read->size(), size) << name;
   }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -25,10 +26,31 @@ struct CliOutcome {
 };
 
 struct CliLimits {
-  long fileSizeLimit = -1;    // RLIMIT_FSIZE in bytes; -1 for none
-  long openFileLimit = -1;    // RLIMIT_NOFILE; -1 for none
-  bool closedStdout = false;  // standard output is a pipe whose reader has gone
+  long fileSizeLimit = -1;      // RLIMIT_FSIZE in bytes; -1 for none
+  long openFileLimit = -1;      // RLIMIT_NOFILE; -1 for none
+  bool closedStdout = false;    // standard output is a pipe whose reader has gone
+  long addressSpaceLimit = -1;  // RLIMIT_AS in bytes; -1 for none
+  int processors = 0;           // how many of the allowed processors it may run on; 0 for all
 };
+
+// How many processors this process may run on.
+inline int allowedProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  return ::sched_getaffinity(0, sizeof(set), &set) == 0 ? CPU_COUNT(&set) : 1;
+}
+
+// Restricts this process to the first `count` of the processors it may run on.
+inline void keepProcessors(int count) {
+  cpu_set_t allowed, kept;
+  CPU_ZERO(&allowed);
+  CPU_ZERO(&kept);
+  if (::sched_getaffinity(0, sizeof(allowed), &allowed) != 0) return;
+  for (int cpu = 0; cpu < CPU_SETSIZE && CPU_COUNT(&kept) < count; ++cpu) {
+    if (CPU_ISSET(cpu, &allowed)) CPU_SET(cpu, &kept);
+  }
+  ::sched_setaffinity(0, sizeof(kept), &kept);
+}
 
 // Runs imgb64 with argv[0] "imgb64" and the given arguments in `folder`.
 inline CliOutcome runCli(const std::filesystem::path& folder, const std::vector<std::string>& args,
@@ -58,6 +80,12 @@ inline CliOutcome runCli(const std::filesystem::path& folder, const std::vector<
                          static_cast<rlim_t>(limits.openFileLimit)};
       ::setrlimit(RLIMIT_NOFILE, &limit);
     }
+    if (limits.addressSpaceLimit >= 0) {
+      const rlimit limit{static_cast<rlim_t>(limits.addressSpaceLimit),
+                         static_cast<rlim_t>(limits.addressSpaceLimit)};
+      ::setrlimit(RLIMIT_AS, &limit);
+    }
+    if (limits.processors > 0) keepProcessors(limits.processors);
     std::vector<char*> argv;
     std::string name = "imgb64";
     argv.push_back(name.data());

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
+#include "support/allocation_limit.h"
+
 namespace imgb64::tsout {
 namespace {
 
@@ -9,8 +14,8 @@ const std::string kHeader = "// Im\xC3\xA1genes generadas autom\xC3\xA1ticamente
 
 TEST(CollectedModule, ExportsEachImageFollowedByAnEmptyLine) {
   CollectedModule module(CollectedKind::kExports);
-  EXPECT_EQ(module.add("img_2024_viaje", "QUJD"), "img_2024_viaje");
-  EXPECT_EQ(module.add("foto_1", "REVG"), "foto_1");
+  EXPECT_EQ(*module.add("img_2024_viaje", "QUJD"), "img_2024_viaje");
+  EXPECT_EQ(*module.add("foto_1", "REVG"), "foto_1");
   EXPECT_EQ(std::move(module).finish(),
             kHeader +
                 "export const img_2024_viaje = \"data:image/jpeg;base64,QUJD\"\n\n"
@@ -19,7 +24,7 @@ TEST(CollectedModule, ExportsEachImageFollowedByAnEmptyLine) {
 
 TEST(CollectedModule, RecordHoldsEveryImageAndIsClosed) {
   CollectedModule module(CollectedKind::kRecord);
-  module.add("foto_1", "QUJD");
+  ASSERT_TRUE(module.add("foto_1", "QUJD").ok());
   EXPECT_EQ(std::move(module).finish(),
             kHeader +
                 "export const images: Record<string, string> = {\n"
@@ -29,16 +34,35 @@ TEST(CollectedModule, RecordHoldsEveryImageAndIsClosed) {
 
 TEST(CollectedModule, ConstantsAvoidReservedWordsAndRepeats) {
   CollectedModule module(CollectedKind::kExports);
-  EXPECT_EQ(module.add("class", "AA=="), "class_");
-  EXPECT_EQ(module.add("class", "AA=="), "class__2");
-  EXPECT_EQ(module.add("foto_1", "AA=="), "foto_1");
-  EXPECT_EQ(module.add("foto_1", "AA=="), "foto_1_2");
+  EXPECT_EQ(*module.add("class", "AA=="), "class_");
+  EXPECT_EQ(*module.add("class", "AA=="), "class__2");
+  EXPECT_EQ(*module.add("foto_1", "AA=="), "foto_1");
+  EXPECT_EQ(*module.add("foto_1", "AA=="), "foto_1_2");
 }
 
 TEST(CollectedModule, RecordKeysKeepReservedWordsButNotRepeats) {
   CollectedModule module(CollectedKind::kRecord);
-  EXPECT_EQ(module.add("class", "AA=="), "class");
-  EXPECT_EQ(module.add("class", "AA=="), "class_2");
+  EXPECT_EQ(*module.add("class", "AA=="), "class");
+  EXPECT_EQ(*module.add("class", "AA=="), "class_2");
+}
+
+// An entry that cannot be allocated leaves neither text nor name behind.
+TEST(CollectedModule, AnEntryThatCannotBeAllocatedLeavesTheModuleAsItWas) {
+  CollectedModule module(CollectedKind::kRecord);
+  ASSERT_TRUE(module.add("foto_1", "QUJD").ok());
+  const std::string large(200000, 'A');
+  std::optional<imgb64::testing::LargeAllocationsFail> fail(std::in_place, 100000);
+  const Result<std::string> added = module.add("foto_1", large);
+  fail.reset();
+  ASSERT_FALSE(added.ok());
+  EXPECT_EQ(added.error().text(), "out of memory");
+  EXPECT_EQ(*module.add("foto_1", "REVG"), "foto_1_2");
+  EXPECT_EQ(std::move(module).finish(),
+            kHeader +
+                "export const images: Record<string, string> = {\n"
+                "  foto_1: \"data:image/jpeg;base64,QUJD\",\n"
+                "  foto_1_2: \"data:image/jpeg;base64,REVG\",\n"
+                "}\n");
 }
 
 }  // namespace

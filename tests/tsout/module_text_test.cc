@@ -2,12 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "support/allocation_limit.h"
+
 namespace imgb64::tsout {
 namespace {
 
 TEST(PerImageModule, IsOneLineEndedByALineFeed) {
-  EXPECT_EQ(perImageModule("foto_1", "/9j/2w=="),
+  EXPECT_EQ(*perImageModule("foto_1", "/9j/2w=="),
             "export const foto_1 = \"data:image/jpeg;base64,/9j/2w==\"\n");
+}
+
+TEST(PerImageModule, ThatCannotBeAllocatedIsAnError) {
+  const std::string base64(100000, 'A');
+  const imgb64::testing::LargeAllocationsFail fail(50000);
+  const Result<std::string> module = perImageModule("foto_1", base64);
+  ASSERT_FALSE(module.ok());
+  EXPECT_EQ(module.error().text(), "out of memory");
 }
 
 }  // namespace
