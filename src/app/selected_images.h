@@ -34,15 +34,16 @@ std::vector<uint64_t> conversionCosts(const std::vector<SelectedImage>& images, 
 // last ones to be small (with two workers on a folder of camera photos a
 // window of four left one of them idle for about a twentieth of the run), and
 // the outputs of small images are flushed enough at a time for the file system
-// to commit many flushes together. Each
-// result may hold `descriptorsPerItem` open files, and the window never takes
-// more than `spareDescriptors` leave beside kReservedDescriptors, so that the
-// open-file limit never fails an image that a one-by-one run would convert; a
-// window below 2 means one image at a time.
+// to commit many flushes together. Each result may hold `descriptorsPerItem`
+// open files, and the window never takes more than `spareDescriptors` leave
+// beside kReservedDescriptors, so that the open-file limit never fails an
+// image that a one-by-one run would convert; a window below 2 means one image
+// at a time.
 size_t pendingWindow(size_t workers, size_t spareDescriptors, size_t descriptorsPerItem);
 
 // The files a run may open beside those of the results in flight: the
-// folder's flush at the end, and one to spare.
-inline constexpr size_t kReservedDescriptors = 2;
+// folder's flush at the end, and a few for the C library and the runtime
+// (a sanitizer's reads /proc while it checks).
+inline constexpr size_t kReservedDescriptors = 4;
 
 }  // namespace imgb64::app

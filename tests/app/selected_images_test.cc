@@ -15,8 +15,8 @@ TEST(PendingWindow, TwoPerWorkerAtLeastSixtyFourWithinTheOpenFileLimit) {
     size_t window;
   } cases[] = {
       {1, SIZE_MAX, 2, 64},  {15, SIZE_MAX, 2, 64}, {40, SIZE_MAX, 2, 80},
-      {15, 1021, 2, 64},     {15, 100, 2, 49},      {15, 17, 2, 7},
-      {15, 17, 1, 15},       {4, 5, 2, 1},          {4, 2, 2, 0},
+      {15, 1021, 2, 64},     {15, 100, 2, 48},      {15, 17, 2, 6},
+      {15, 17, 1, 13},       {4, 7, 2, 1},          {4, 4, 2, 0},
       {4, 0, 2, 0},          {8, 3, 0, 64},
   };
   for (const auto& c : cases) {
