@@ -10,6 +10,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -43,10 +44,10 @@ void runOrdered(size_t count, size_t workers, size_t window,
                 const std::function<T(size_t)>& produce,
                 const std::function<void(size_t, T&&)>& consume,
                 const std::vector<uint64_t>& costs = {}) {
-  if (count <= 1 || window <= 1) {
+  const auto oneByOne = [&] {
     for (size_t i = 0; i < count; ++i) consume(i, produce(i));
-    return;
-  }
+  };
+  if (count <= 1 || window <= 1) return oneByOne();
   workers = std::clamp<size_t>(workers, 1, window);
   std::mutex mutex;
   std::condition_variable changed;
@@ -88,7 +89,13 @@ void runOrdered(size_t count, size_t workers, size_t window,
 
   std::vector<std::jthread> threads;
   threads.reserve(workers);
-  for (size_t t = 0; t < workers; ++t) threads.emplace_back(work);
+  // Where the system gives fewer threads (an address-space limit, say), the
+  // ones it gave do the work, and without any the calling thread does.
+  try {
+    for (size_t t = 0; t < workers; ++t) threads.emplace_back(work);
+  } catch (const std::system_error&) {
+    if (threads.empty()) return oneByOne();
+  }
   for (; nextToConsume < count;) {
     std::optional<T> result;
     {
