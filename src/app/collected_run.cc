@@ -24,7 +24,6 @@ int runCollected(const std::vector<platform::DirEntry>& entries, const Config& c
   MemoryBudget budget(kRunMemoryBudget);
   const auto convert = [&](size_t i) { return imageToBase64(images[i].inputPath, cfg, system, budget); };
   const auto add = [&](size_t i, Result<std::string>&& base64) {
-    system.writeOut("Procesando: " + images[i].name + "\n");
     if (!base64) {
       system.writeOut("  Error: " + base64.error().text() + "\n");
       return;
@@ -40,7 +39,8 @@ int runCollected(const std::vector<platform::DirEntry>& entries, const Config& c
   // A conversion holds its input file open; its result holds none.
   const size_t window = pendingWindow(workers, platform::spareDescriptors(), 1);
   runOrdered<Result<std::string>>(images.size(), workers, window, convert, add,
-                                  conversionCosts(images, workers, system));
+                                  conversionCosts(images, workers, system),
+                                  announcer(images, system));
 
   if (processed == 0) {
     system.writeOut("No se encontraron imágenes para procesar\n");

@@ -30,7 +30,6 @@ void runPerImage(const std::vector<platform::DirEntry>& entries, const Config& c
   };
   const auto commit = [&](size_t i, Result<StagedImage>&& staged) {
     const SelectedImage& image = images[i];
-    system.writeOut("Procesando: " + image.name + "\n");
     Status status = staged ? commitImageOutput(*staged) : Status(staged.error());
     if (!status) {
       system.writeOut("  Error: " + status.error().text() + "\n");
@@ -43,7 +42,8 @@ void runPerImage(const std::vector<platform::DirEntry>& entries, const Config& c
   // committed.
   const size_t window = pendingWindow(workers, platform::spareDescriptors(), 2);
   runOrdered<Result<StagedImage>>(images.size(), workers, window, stage, commit,
-                                  conversionCosts(images, workers, system));
+                                  conversionCosts(images, workers, system),
+                                  announcer(images, system));
   // Once for the run: every output is whole in any case, and this makes the
   // renames last before the count tells that they were done.
   if (processed > 0) system.syncFolder(cfg.dir);

@@ -17,6 +17,11 @@ std::vector<SelectedImage> selectImages(const std::vector<platform::DirEntry>& e
   return images;
 }
 
+std::function<void(size_t)> announcer(const std::vector<SelectedImage>& images,
+                                      platform::System& system) {
+  return [&images, &system](size_t i) { system.writeOut("Procesando: " + images[i].name + "\n"); };
+}
+
 std::vector<uint64_t> conversionCosts(const std::vector<SelectedImage>& images, size_t workers,
                                       platform::System& system) {
   std::vector<uint64_t> costs;

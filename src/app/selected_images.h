@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,11 @@ struct SelectedImage {
 // The entries that the selection rule admits, in listing order.
 std::vector<SelectedImage> selectImages(const std::vector<platform::DirEntry>& entries,
                                         const Config& cfg);
+
+// Prints "Procesando: NAME" for image i: called as it becomes the next one to
+// be written, so that the line shows while its conversion may still run.
+std::function<void(size_t)> announcer(const std::vector<SelectedImage>& images,
+                                      platform::System& system);
 
 // The estimated work of each image's conversion, from the first bytes of its
 // file: the cost by which several workers start the longest conversions

@@ -159,6 +159,54 @@ TEST(OrderedWork, ASingleItemRunsOnTheCallingThread) {
   EXPECT_EQ(events, (std::vector<std::string>{"produce 0", "consume 0"}));
 }
 
+// Each item is announced as it becomes the next to be consumed, before the
+// caller waits for it: an item whose production waits for its announcement
+// still comes, with every number of workers.
+TEST(OrderedWork, AnnouncesEachItemBeforeWaitingForIt) {
+  for (const size_t workers : {size_t{1}, size_t{2}, size_t{6}}) {
+    std::mutex mutex;
+    std::condition_variable announcedOne;
+    std::vector<std::string> events;
+    std::set<size_t> announced;
+    const auto produce = [&](size_t i) {
+      std::unique_lock lock(mutex);
+      return announcedOne.wait_for(lock, std::chrono::seconds(5),
+                                   [&] { return announced.count(i) == 1; });
+    };
+    const auto announce = [&](size_t i) {
+      {
+        std::lock_guard lock(mutex);
+        announced.insert(i);
+        events.push_back("announce " + std::to_string(i));
+      }
+      announcedOne.notify_all();
+    };
+    const auto consume = [&](size_t i, bool&& inTime) {
+      EXPECT_TRUE(inTime) << "item " << i << " with " << workers << " workers";
+      std::lock_guard lock(mutex);
+      events.push_back("consume " + std::to_string(i));
+    };
+    runOrdered<bool>(4, workers, 8, produce, consume, {}, announce);
+    EXPECT_EQ(events, (std::vector<std::string>{"announce 0", "consume 0", "announce 1", "consume 1",
+                                                "announce 2", "consume 2", "announce 3", "consume 3"}))
+        << workers << " workers";
+  }
+}
+
+// Items that keep the caller waiting get every worker.
+TEST(OrderedWork, SlowItemsGetEveryWorker) {
+  std::mutex mutex;
+  std::set<std::thread::id> producers;
+  const auto produce = [&](size_t i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::lock_guard lock(mutex);
+    producers.insert(std::this_thread::get_id());
+    return i;
+  };
+  runOrdered<size_t>(24, 6, 12, produce, [](size_t, size_t&&) {});
+  EXPECT_EQ(producers.size(), 6u);
+}
+
 // A process that may start no thread at all (here an ordinary user's at a
 // limit of one process) still runs every item, in order, on the calling thread.
 TEST(OrderedWork, WithoutThreadsTheCallingThreadDoesTheWork) {

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <map>
 #include <string>
 #include <vector>
@@ -129,6 +132,54 @@ TEST(PerImageRun, SeveralWorkersGiveTheBytesOfAOneByOneRun) {
       EXPECT_EQ(system.out, firstOut) << mode << " with " << workers << " workers";
       EXPECT_EQ(system.writes, firstWrites) << mode << " with " << workers << " workers";
       EXPECT_EQ(files, firstFiles) << mode << " with " << workers << " workers";
+    }
+  }
+}
+
+// Opens the image `held` only once its "Procesando" line has been written (or
+// after five seconds, which it records as late).
+class OpensOnceAnnounced : public CapturingSystem {
+ public:
+  explicit OpensOnceAnnounced(std::string held) : held_(std::move(held)) {}
+  void writeOut(std::string_view text) override {
+    {
+      std::lock_guard lock(mutex_);
+      CapturingSystem::writeOut(text);
+    }
+    written_.notify_all();
+  }
+  Result<std::unique_ptr<platform::InputFile>> openInput(const std::string& path) override {
+    if (path.ends_with("/" + held_)) {
+      std::unique_lock lock(mutex_);
+      const std::string line = "Procesando: " + held_ + "\n";
+      late = !written_.wait_for(lock, std::chrono::seconds(5),
+                                [&] { return out.find(line) != std::string::npos; });
+    }
+    return CapturingSystem::openInput(path);
+  }
+
+  bool late = false;
+
+ private:
+  std::string held_;
+  std::mutex mutex_;
+  std::condition_variable written_;
+};
+
+// The line that takes an image up comes when the image becomes the next to be
+// written, before its conversion ends: here the image is not even read before.
+TEST(PerImageRun, AnImageIsAnnouncedBeforeItsConversionEnds) {
+  for (const char* mode : {"", "-tsgroup"}) {
+    for (const size_t workers : {size_t{1}, size_t{3}, size_t{8}}) {
+      ScratchFolder root;
+      fillMixedFolder(root / "imagenes");
+      std::vector<std::string> args = {"imgb64", "-dir", (root / "imagenes").string()};
+      if (*mode != 0) args.push_back(mode);
+      for (const char* held : {"foto0.jpg", "logo5.png"}) {
+        OpensOnceAnnounced system(held);
+        EXPECT_EQ(app::runTool(args, system, workers), 0);
+        EXPECT_FALSE(system.late) << held << " " << mode << " with " << workers << " workers";
+      }
     }
   }
 }
