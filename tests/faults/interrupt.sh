@@ -7,8 +7,10 @@
 # signal (128 + its number); after any but SIGKILL no temporary file; after
 # any of them, every output present is identical to that of an uninterrupted
 # run, whose outputs all decode to whole images (a JPEG ending with FF D9, a
-# PNG ending with its IEND chunk). The preloaded FAULT_SHIM makes every write of an output
-# wait a little, so that the signals mostly land while a temporary file exists.
+# PNG ending with its IEND chunk). The preloaded FAULT_SHIM makes every write
+# and every rename of an output wait a little, so that the signals mostly land
+# while temporary files exist, and so that a run lasts well beyond the moment
+# its signal is sent: the renames come one at a time.
 # Usage: interrupt.sh IMGB64_BINARY FAULT_SHIM
 set -euo pipefail
 # SIGQUIT and SIGXCPU would otherwise leave core files.

@@ -14,8 +14,9 @@
 //   FAULT_ERRNO   the error number the failing call sets
 //   FAULT_COUNTS  a file that receives, at exit, the number of calls of each
 //                 operation inside the folder and whether the fault was injected
-//   FAULT_DELAY_US  microseconds that every write inside the folder waits
-//                 first, which holds each temporary file open for a while
+//   FAULT_DELAY_US  microseconds that every write and every rename inside the
+//                 folder waits first, which holds each temporary file open,
+//                 and then unrenamed, for a while
 //   FAULT_TRACE   a file that receives one line per call, in the order of the
 //                 calls: "open PATH", "write PATH", "flush PATH", "close PATH"
 //                 and "rename FROM TO" for the files inside the folder,
@@ -283,6 +284,7 @@ int close(int fd) {
 int rename(const char* from, const char* to) {
   if (!inside(to)) return realRename(from, to);
   trace("rename", from, to, strlen(to));
+  if (delayMicroseconds > 0) usleep(delayMicroseconds);
   if (countAndChoose(kRename)) {
     errno = faultErrno;
     return -1;
