@@ -39,8 +39,7 @@ int runCollected(const std::vector<platform::DirEntry>& entries, const Config& c
   // A conversion holds its input file open; its result holds none.
   const size_t window = pendingWindow(workers, platform::spareDescriptors(), 1);
   runOrdered<Result<std::string>>(images.size(), workers, window, convert, add,
-                                  conversionCosts(images, workers, system),
-                                  announcer(images, system));
+                                  orderedOptions(images, workers, system));
 
   if (processed == 0) {
     system.writeOut("No se encontraron imágenes para procesar\n");

@@ -19,47 +19,69 @@
 
 namespace imgb64::app {
 
-// Among the items of [first, end) not yet started, the one of highest cost, the
-// lowest index among equals. `first` is not yet started.
-inline size_t costliestUnstarted(size_t first, size_t end, const std::vector<bool>& started,
-                                 const std::vector<uint64_t>& costs) {
-  size_t best = first;
-  for (size_t i = first + 1; i < end; ++i) {
-    if (!started[i] && costs[i] > costs[best]) best = i;
+// What shapes a run beyond its items; every part may be left empty.
+struct OrderedOptions {
+  // One cost per item: a free worker takes, among the items that fit in the
+  // window, the costliest it may start, so that the longest items do not start
+  // last and hold up the end of the run. Without costs items are taken in
+  // order.
+  std::vector<uint64_t> costs = {};
+  // One flag per item: a flagged item is produced only once every earlier
+  // item has been consumed, as in a one-by-one run, since its production may
+  // depend on what they left behind.
+  std::vector<bool> afterEarlier = {};
+  // Called on the calling thread for each item as it becomes the next to be
+  // consumed, before the caller waits for it: for the first item at once, for
+  // each other one right after the previous consume.
+  std::function<void(size_t)> announce = {};
+};
+
+// The item a free worker may start among those of [first, end) (`first` not
+// yet started): the costliest, the lowest index among equals, of those not
+// started and not held back; `end` when there is none. An item held back by
+// `afterEarlier` may start only as `nextToConsume`.
+inline size_t nextToStart(size_t first, size_t end, size_t nextToConsume,
+                          const std::vector<bool>& started, const OrderedOptions& options) {
+  size_t best = end;
+  for (size_t i = first; i < end; ++i) {
+    if (started[i]) continue;
+    if (!options.afterEarlier.empty() && options.afterEarlier[i] && i != nextToConsume) continue;
+    if (best == end) {
+      best = i;
+      if (options.costs.empty()) break;
+    } else if (options.costs[i] > options.costs[best]) {
+      best = i;
+    }
   }
   return best;
 }
 
-// Calls produce(i) for i in [0, count) on up to `workers` threads and
-// consume(i, result) on the calling thread in increasing i. At most `window`
-// items are produced but not yet consumed, which bounds the memory in flight.
-// `costs` is empty or holds one cost per item: a free worker then takes, among
-// the items that fit in the window, the costliest not yet started, so that the
-// longest items do not start last and hold up the end of the run; without
-// costs items are taken in order. There are never more workers than the window
-// holds items. One worker is one thread beside the calling one, so that it goes
-// on producing while the caller waits in consume (for a disk, say); a single
-// item, or a window below 2, runs on the calling thread, one item at a time.
-// `announce`, where given, is called on the calling thread for each item as it
-// becomes the next to be consumed, before the caller waits for it: for the
-// first item at once, for each other one right after the previous consume.
 // How many workers a run starts with, and how long the caller waits for an
 // item before it starts the others.
 inline constexpr size_t kFirstWorkers = 2;
 inline constexpr std::chrono::microseconds kPatience{1000};
 
+// Calls produce(i) for i in [0, count) on up to `workers` threads and
+// consume(i, result) on the calling thread in increasing i. At most `window`
+// items are produced but not yet consumed, which bounds the memory in flight;
+// there are never more workers than the window holds items. Cheap items keep
+// the caller busy consuming, and more workers would only wait for room: a run
+// starts kFirstWorkers and the others once the caller has had to wait
+// kPatience for an item. One worker is one thread beside the calling one, so
+// that it goes on producing while the caller waits in consume (for a disk,
+// say); a single item, or a window below 2, runs on the calling thread, one
+// item at a time, and so does a run that can have no thread.
 template <typename T>
 void runOrdered(size_t count, size_t workers, size_t window,
                 const std::function<T(size_t)>& produce,
                 const std::function<void(size_t, T&&)>& consume,
-                const std::vector<uint64_t>& costs = {},
-                const std::function<void(size_t)>& announce = {}) {
-  const auto next = [&](size_t i) {
-    if (announce) announce(i);
+                const OrderedOptions& options = {}) {
+  const auto announce = [&](size_t i) {
+    if (options.announce) options.announce(i);
   };
   const auto oneByOne = [&] {
     for (size_t i = 0; i < count; ++i) {
-      next(i);
+      announce(i);
       consume(i, produce(i));
     }
   };
@@ -76,14 +98,11 @@ void runOrdered(size_t count, size_t workers, size_t window,
   size_t firstUnstarted = 0;  // every item below it has been started
   size_t nextToConsume = 0;
 
-  // Marks the item a free worker takes as started; called with the mutex held.
-  const auto takeNext = [&] {
+  // The item a free worker may take, or `count`; called with the mutex held.
+  const auto startable = [&] {
     const size_t end = std::min(count, nextToConsume + window);
-    const size_t index =
-        costs.empty() ? firstUnstarted : costliestUnstarted(firstUnstarted, end, started, costs);
-    started[index] = true;
-    while (firstUnstarted < count && started[firstUnstarted]) ++firstUnstarted;
-    return index;
+    const size_t index = nextToStart(firstUnstarted, end, nextToConsume, started, options);
+    return index < end ? index : count;
   };
 
   auto work = [&] {
@@ -93,12 +112,12 @@ void runOrdered(size_t count, size_t workers, size_t window,
       {
         std::unique_lock lock(mutex);
         ++waitingForRoom;
-        roomMade.wait(lock, [&] {
-          return firstUnstarted >= count || firstUnstarted < nextToConsume + window;
-        });
+        roomMade.wait(lock, [&] { return firstUnstarted >= count || startable() < count; });
         --waitingForRoom;
         if (firstUnstarted >= count) return;
-        index = takeNext();
+        index = startable();
+        started[index] = true;
+        while (firstUnstarted < count && started[firstUnstarted]) ++firstUnstarted;
       }
       T result = produce(index);
       bool awaited;
@@ -122,12 +141,10 @@ void runOrdered(size_t count, size_t workers, size_t window,
       workers = threads.size();
     }
   };
-  // Cheap items keep the caller busy consuming: more workers would only wait
-  // for room. The rest start once the caller has had to wait for an item.
-  startWorkers(std::min<size_t>(workers, kFirstWorkers));
+  startWorkers(std::min(workers, kFirstWorkers));
   if (threads.empty()) return oneByOne();
   for (; nextToConsume < count;) {
-    next(nextToConsume);
+    announce(nextToConsume);
     std::optional<T> result;
     {
       std::unique_lock lock(mutex);

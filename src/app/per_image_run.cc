@@ -42,8 +42,7 @@ void runPerImage(const std::vector<platform::DirEntry>& entries, const Config& c
   // committed.
   const size_t window = pendingWindow(workers, platform::spareDescriptors(), 2);
   runOrdered<Result<StagedImage>>(images.size(), workers, window, stage, commit,
-                                  conversionCosts(images, workers, system),
-                                  announcer(images, system));
+                                  orderedOptions(images, workers, system));
   // Once for the run: every output is whole in any case, and this makes the
   // renames last before the count tells that they were done.
   if (processed > 0) system.syncFolder(cfg.dir);

@@ -12,26 +12,32 @@ std::vector<SelectedImage> selectImages(const std::vector<platform::DirEntry>& e
                                         const Config& cfg) {
   std::vector<SelectedImage> images;
   for (const platform::DirEntry& entry : entries) {
-    if (isImageEntry(entry)) images.push_back({entry.name, platform::joinPath(cfg.dir, entry.name)});
+    if (isImageEntry(entry)) {
+      images.push_back({entry.name, platform::joinPath(cfg.dir, entry.name), entry.isLink});
+    }
   }
   return images;
 }
 
-std::function<void(size_t)> announcer(const std::vector<SelectedImage>& images,
-                                      platform::System& system) {
-  return [&images, &system](size_t i) { system.writeOut("Procesando: " + images[i].name + "\n"); };
-}
-
-std::vector<uint64_t> conversionCosts(const std::vector<SelectedImage>& images, size_t workers,
-                                      platform::System& system) {
-  std::vector<uint64_t> costs;
-  if (workers <= 1) return costs;
-  costs.reserve(images.size());
+OrderedOptions orderedOptions(const std::vector<SelectedImage>& images, size_t workers,
+                              platform::System& system) {
+  OrderedOptions options;
+  options.announce = [&images, &system](size_t i) {
+    system.writeOut("Procesando: " + images[i].name + "\n");
+  };
+  options.afterEarlier.reserve(images.size());
+  for (const SelectedImage& image : images) options.afterEarlier.push_back(image.viaLink);
+  if (workers <= 1) return options;
+  options.costs.reserve(images.size());
   for (const SelectedImage& image : images) {
+    if (image.viaLink) {
+      options.costs.push_back(0);
+      continue;
+    }
     const platform::FileHead head = system.headHint(image.inputPath, convert::kEstimateHeadBytes);
-    costs.push_back(convert::estimateWork(head.bytes, head.size));
+    options.costs.push_back(convert::estimateWork(head.bytes, head.size));
   }
-  return costs;
+  return options;
 }
 
 size_t pendingWindow(size_t workers, size_t spareDescriptors, size_t descriptorsPerItem) {

@@ -3,11 +3,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/config.h"
+#include "app/ordered_work.h"
 #include "platform/system.h"
 
 namespace imgb64::app {
@@ -15,23 +15,25 @@ namespace imgb64::app {
 struct SelectedImage {
   std::string name;
   std::string inputPath;
+  // The entry is a symbolic link, which may point at an output of this run.
+  bool viaLink = false;
 };
 
 // The entries that the selection rule admits, in listing order.
 std::vector<SelectedImage> selectImages(const std::vector<platform::DirEntry>& entries,
                                         const Config& cfg);
 
-// Prints "Procesando: NAME" for image i: called as it becomes the next one to
-// be written, so that the line shows while its conversion may still run.
-std::function<void(size_t)> announcer(const std::vector<SelectedImage>& images,
-                                      platform::System& system);
-
-// The estimated work of each image's conversion, from the first bytes of its
-// file: the cost by which several workers start the longest conversions
-// first. Empty for one worker, which takes the images in order: the files are
-// then not queried at all.
-std::vector<uint64_t> conversionCosts(const std::vector<SelectedImage>& images, size_t workers,
-                                      platform::System& system);
+// How a run on several workers goes through the images so that a user sees a
+// one-by-one run:
+// - "Procesando: NAME" is printed as an image becomes the next one to be
+//   written, while its conversion may still run;
+// - an image read through a symbolic link is opened only once every earlier
+//   image has been written, since the link may point at one of their outputs;
+// - the costs by which the workers start the longest conversions first are
+//   estimated from the first bytes of each file; one worker takes the images
+//   in order, and the files are not queried at all, nor is any link.
+OrderedOptions orderedOptions(const std::vector<SelectedImage>& images, size_t workers,
+                              platform::System& system);
 
 // How many conversions may be under way, waiting to be taken or done but not
 // yet written: keeps every core busy while the results are written in order,

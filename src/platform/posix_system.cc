@@ -138,11 +138,21 @@ class PosixSystem : public System {
   // them together; these threads only wait for the disk.
   FlushQueue flushes_{kFlushThreads};
 
-  static bool isRealFolder(DIR* dir, const dirent* entry) {
-    if (entry->d_type != DT_UNKNOWN) return entry->d_type == DT_DIR;
+  // The entry's kind as the listing gives it, asked of the file system only
+  // where the listing does not tell; a link is never followed.
+  static DirEntry entryOf(DIR* dir, const dirent* entry) {
+    DirEntry listed{entry->d_name};
+    if (entry->d_type != DT_UNKNOWN) {
+      listed.isFolder = entry->d_type == DT_DIR;
+      listed.isLink = entry->d_type == DT_LNK;
+      return listed;
+    }
     struct stat st {};
-    return ::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-           S_ISDIR(st.st_mode);
+    if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      listed.isFolder = S_ISDIR(st.st_mode);
+      listed.isLink = S_ISLNK(st.st_mode);
+    }
+    return listed;
   }
 
   static Result<std::vector<DirEntry>> readEntries(DIR* dir, const std::string& path) {
@@ -156,7 +166,7 @@ class PosixSystem : public System {
       }
       const std::string_view name = entry->d_name;
       if (name == "." || name == "..") continue;
-      entries.push_back(DirEntry{std::string(name), isRealFolder(dir, entry)});
+      entries.push_back(entryOf(dir, entry));
     }
   }
 };

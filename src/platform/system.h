@@ -14,11 +14,13 @@
 
 namespace imgb64::platform {
 
-// One entry of a folder listing: a bare name (UTF-8) and whether it is a real
-// folder. Symbolic links and junctions are never folders.
+// One entry of a folder listing: a bare name (UTF-8), whether it is a real
+// folder, and whether it is a symbolic link or a junction, which is never a
+// folder.
 struct DirEntry {
   std::string name;
   bool isFolder = false;
+  bool isLink = false;
 
   bool operator==(const DirEntry&) const = default;
 };

@@ -57,7 +57,7 @@ HeldRun runWithTheFirstHeld(size_t count, size_t window, const std::vector<uint6
     EXPECT_EQ(result, i * 10);
     run.consumed.push_back(i);
   };
-  runOrdered<size_t>(count, 2, window, produce, consume, costs);
+  runOrdered<size_t>(count, 2, window, produce, consume, {.costs = costs});
   return run;
 }
 
@@ -105,7 +105,7 @@ TEST(OrderedWork, KeepsToTheWindowAndConsumesInOrderWhateverTheCosts) {
         consumed.push_back(i);
         ++consumedCount;
       };
-      runOrdered<std::string>(kCount, workers, window, produce, consume, costs);
+      runOrdered<std::string>(kCount, workers, window, produce, consume, {.costs = costs});
       EXPECT_EQ(beyondTheWindow, std::vector<size_t>{}) << workers << " workers";
       EXPECT_EQ(consumed, indicesBelow(kCount)) << workers << " workers";
     }
@@ -186,7 +186,7 @@ TEST(OrderedWork, AnnouncesEachItemBeforeWaitingForIt) {
       std::lock_guard lock(mutex);
       events.push_back("consume " + std::to_string(i));
     };
-    runOrdered<bool>(4, workers, 8, produce, consume, {}, announce);
+    runOrdered<bool>(4, workers, 8, produce, consume, {.announce = announce});
     EXPECT_EQ(events, (std::vector<std::string>{"announce 0", "consume 0", "announce 1", "consume 1",
                                                 "announce 2", "consume 2", "announce 3", "consume 3"}))
         << workers << " workers";

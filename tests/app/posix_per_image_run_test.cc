@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include "app/tool.h"
+#include "convert/image.h"
+#include "convert/png_encoder.h"
 #include "support/cli_runner.h"
 #include "support/sample_folder.h"
 
@@ -90,7 +93,16 @@ std::map<std::string, std::string> contents(const fs::path& folder) {
   return files;
 }
 
-// A folder of many images, some colliding on one output name, some failing.
+// A grey picture of 1800 x 1200, far costlier to convert than the others.
+std::string largePicture() {
+  const std::vector<uint8_t> png =
+      convert::encodePng(convert::makeImage(1800, 1200, convert::Layout::kGray8)).value();
+  return std::string(png.begin(), png.end());
+}
+
+// A folder of many images, some colliding on one output name, some failing,
+// small ones and large ones, and links: to an image, and to outputs written
+// earlier in the same run (which a one-by-one run reads as they are then).
 void fillMixedFolder(const fs::path& folder) {
   fs::create_directories(folder);
   for (int i = 0; i < 24; ++i) {
@@ -99,7 +111,11 @@ void fillMixedFolder(const fs::path& folder) {
     writeFile(folder / ("logo" + n + ".png"), fixture("cli/logo.png"));
     if (i % 5 == 0) writeFile(folder / ("roto" + n + ".jpg"), "no es una imagen");
     if (i % 7 == 0) writeFile(folder / ("logo" + n + ".jpeg"), fixture("cli/ancha.jpg"));
+    if (i % 8 == 3) writeFile(folder / ("grande" + n + ".png"), largePicture());
   }
+  fs::create_symlink("foto5.base64", folder / "foto5z.png");
+  fs::create_symlink("logo2.b64.ts", folder / "logo2z.jpg");
+  fs::create_symlink("foto7.jpg", folder / "foto7z.jpeg");
 }
 
 TEST(PerImageRun, SeveralWorkersGiveTheBytesOfAOneByOneRun) {
@@ -113,16 +129,24 @@ TEST(PerImageRun, SeveralWorkersGiveTheBytesOfAOneByOneRun) {
       const std::string dir = (root / "imagenes").string();
       std::vector<std::string> args = {"imgb64", "-dir", dir};
       if (*mode != 0) args.push_back(mode);
-      std::vector<std::string> images;
-      for (const auto& [name, content] : contents(root / "imagenes")) images.push_back("/" + name);
+      std::vector<std::string> sizable;
+      for (const auto& entry : fs::directory_iterator(root / "imagenes")) {
+        if (!entry.is_symlink()) sizable.push_back(std::string("/").append(entry.path().filename().string()));
+      }
+      std::sort(sizable.begin(), sizable.end());
       CapturingSystem system;
       EXPECT_EQ(app::runTool(args, system, workers), 0);
       EXPECT_EQ(system.err, "");
       const std::map<std::string, std::string> files = contents(root / "imagenes");
       for (std::string& path : system.writes) path = path.substr(dir.size());
       for (std::string& path : system.sized) path = path.substr(dir.size());
-      // Several workers ask once for the size of each image, in listing order; one asks for none.
-      EXPECT_EQ(system.sized, workers == 1 ? std::vector<std::string>{} : images) << mode;
+      // Several workers ask once for the size of each image but the links, in
+      // listing order; one asks for none.
+      EXPECT_EQ(system.sized, workers == 1 ? std::vector<std::string>{} : sizable) << mode;
+      // Error lines name the folder, which is another one in each run.
+      for (size_t at; (at = system.out.find(dir)) != std::string::npos;) {
+        system.out.replace(at, dir.size(), "DIR");
+      }
       if (workers == 1) {
         firstFiles = files;
         firstOut = system.out;
@@ -175,7 +199,11 @@ TEST(PerImageRun, AnImageIsAnnouncedBeforeItsConversionEnds) {
       fillMixedFolder(root / "imagenes");
       std::vector<std::string> args = {"imgb64", "-dir", (root / "imagenes").string()};
       if (*mode != 0) args.push_back(mode);
+      // One worker may reach a later image before the caller has taken it up,
+      // and held there it would hold up the whole run: with one worker only
+      // the first image shows the rule.
       for (const char* held : {"foto0.jpg", "logo5.png"}) {
+        if (workers == 1 && std::string_view(held) != "foto0.jpg") continue;
         OpensOnceAnnounced system(held);
         EXPECT_EQ(app::runTool(args, system, workers), 0);
         EXPECT_FALSE(system.late) << held << " " << mode << " with " << workers << " workers";

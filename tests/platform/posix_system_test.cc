@@ -28,7 +28,7 @@ TEST(PosixListing, SortsByteWiseAndNeverTakesALinkForAFolder) {
   Result<std::vector<DirEntry>> entries = system->listFolder(root.path().string());
   ASSERT_TRUE(entries.ok()) << entries.error().text();
   const std::vector<DirEntry> expected = {
-      {".oculto", false},    {"B.jpg", false},     {"a.jpg", false},  {"enlace.jpg", false},
+      {".oculto", false},    {"B.jpg", false},     {"a.jpg", false},  {"enlace.jpg", false, true},
       {"foto10.jpg", false}, {"foto2.jpg", false}, {"viejas", true},  {"ñandú.png", false},
   };
   EXPECT_EQ(*entries, expected);
