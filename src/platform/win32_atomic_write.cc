@@ -6,7 +6,7 @@
 #include <atomic>
 
 #include "platform/os_error.h"
-#include "platform/win32_text.h"
+#include "platform/win32_extended_path.h"
 
 namespace imgb64::platform {
 namespace {
@@ -14,13 +14,9 @@ namespace {
 // What one WriteFile call can take.
 constexpr size_t kWriteChunk = size_t{1} << 30;
 
-// The folder part of a path, up to and with its last separator, or the drive of
-// a drive-relative path ("C:"); empty for a bare name.
+// The folder part of a full path, up to and with its last separator.
 std::wstring folderOf(const std::wstring& path) {
-  const size_t separator = path.find_last_of(L"\\/");
-  if (separator != std::wstring::npos) return path.substr(0, separator + 1);
-  if (path.size() >= 2 && path[1] == L':') return path.substr(0, 2);
-  return {};
+  return path.substr(0, path.find_last_of(L'\\') + 1);
 }
 
 // A short name, so that it stays within the name length limit whatever the
@@ -147,7 +143,7 @@ class Win32StagedFile : public StagedFile {
 }  // namespace
 
 std::unique_ptr<StagedFile> stageReplacement(const std::string& path, std::string_view content) {
-  auto staged = std::make_unique<Win32StagedFile>(wideFromUtf8(path), path);
+  auto staged = std::make_unique<Win32StagedFile>(extendedPath(path), path);
   staged->stage(content);
   return staged;
 }

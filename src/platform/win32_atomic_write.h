@@ -17,7 +17,8 @@ namespace imgb64::platform {
 // that cannot be opened for writing, is refused at "open" and left as it was; a
 // folder at the path is refused with "open PATH: is a directory". A new file is
 // an ordinary writable file; a symbolic link at the path is replaced by the new
-// file, never written through.
+// file, never written through. The file system sees the path in its extended-length
+// form (see extendedPath), messages the path as given.
 std::unique_ptr<StagedFile> stageReplacement(const std::string& path, std::string_view content);
 
 // Stages and commits at once.

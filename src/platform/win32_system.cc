@@ -10,9 +10,9 @@
 #include "platform/whole_read.h"
 #include "platform/win32_atomic_write.h"
 #include "platform/win32_console.h"
+#include "platform/win32_extended_path.h"
 #include "platform/win32_listing.h"
 #include "platform/win32_probe.h"
-#include "platform/win32_text.h"
 
 namespace imgb64::platform {
 namespace {
@@ -86,7 +86,7 @@ class Win32System : public System {
 
   Result<std::unique_ptr<InputFile>> openInput(const std::string& path) override {
     // Other programs may go on reading, writing or deleting the image meanwhile.
-    const HANDLE file = CreateFileW(wideFromUtf8(path).c_str(), GENERIC_READ,
+    const HANDLE file = CreateFileW(extendedPath(path).c_str(), GENERIC_READ,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return systemFileError("open", path, GetLastError());
@@ -95,7 +95,7 @@ class Win32System : public System {
 
   FileHead headHint(const std::string& path, size_t maxBytes) override {
     // A folder cannot be opened this way, so only files are read.
-    const HANDLE file = CreateFileW(wideFromUtf8(path).c_str(), GENERIC_READ,
+    const HANDLE file = CreateFileW(extendedPath(path).c_str(), GENERIC_READ,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return {};

@@ -4,18 +4,23 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/os_error.h"
 #include "support/files.h"
+#include "support/win32_files.h"
 
 namespace imgb64::platform {
 namespace {
 
 namespace fs = std::filesystem;
+using imgb64::testing::createFolderExtended;
 using imgb64::testing::listNames;
 using imgb64::testing::readFile;
+using imgb64::testing::readFileExtended;
 using imgb64::testing::ScratchFolder;
+using imgb64::testing::ScratchFolderForAnyName;
 using imgb64::testing::utf8Of;
 using imgb64::testing::writeFile;
 
@@ -85,6 +90,31 @@ TEST(Win32ReplaceFile, BareAndDriveRelativeNamesAreWrittenInTheCurrentFolder) {
   EXPECT_EQ(readFile(root / "salida.base64"), "uno");
   EXPECT_EQ(readFile(root / "salida.b64.ts"), "dos");
   EXPECT_EQ(listNames(root.path()), (std::vector<std::string>{"salida.b64.ts", "salida.base64"}));
+}
+
+// Such names would be devices, and the long path beyond the usual limit of 260
+// characters, were the paths given to the system in their usual form.
+TEST(Win32ReplaceFile, WritesFilesNamedLikeDevicesAndUnderLongPaths) {
+  ScratchFolderForAnyName root;
+  const std::string element(120, 'l');
+  fs::path deep = root.path();
+  for (int level = 0; level < 3; ++level) {
+    deep /= element;
+    ASSERT_TRUE(createFolderExtended(deep));
+  }
+  const std::vector<std::string> names = {"PRN.base64", "aux.base64",  "com1.b64.ts",
+                                          "con.base64", "lpt1.base64", "nul.base64"};
+  std::vector<fs::path> targets = {deep / "foto.base64"};
+  for (const std::string& name : names) targets.push_back(root / name);
+  for (const fs::path& target : targets) {
+    const Status status = replaceFile(utf8Of(target), "QUJD");
+    ASSERT_TRUE(status.ok()) << status.error().text();
+    EXPECT_EQ(readFileExtended(target), "QUJD") << utf8Of(target);
+  }
+  std::vector<std::string> expected = names;
+  expected.push_back(element);
+  std::ranges::sort(expected);
+  EXPECT_EQ(listNames(root.path()), expected);
 }
 
 }  // namespace
