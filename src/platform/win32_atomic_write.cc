@@ -7,6 +7,7 @@
 
 #include "platform/os_error.h"
 #include "platform/win32_extended_path.h"
+#include "platform/win32_interrupt.h"
 
 namespace imgb64::platform {
 namespace {
@@ -52,13 +53,18 @@ Status checkTarget(const std::wstring& target, const std::string& path) {
   return Status::success();
 }
 
+// Creates the temporary file, registered for removal if the process is
+// interrupted before it is renamed or removed. The handler that removes it may
+// come while it is open, hence FILE_SHARE_DELETE.
 Result<HANDLE> createTemporary(const std::wstring& target, const std::string& path,
                                std::wstring& temporary) {
   const std::wstring folder = folderOf(target);
   for (;;) {
     temporary = temporaryName(folder);
-    const HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file = processTemporaries().create(temporary, [&temporary] {
+      return CreateFileW(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+    });
     if (file != INVALID_HANDLE_VALUE) return file;
     const DWORD error = GetLastError();
     if (error != ERROR_FILE_EXISTS) return systemFileError("open", path, error);
@@ -108,7 +114,7 @@ class Win32StagedFile : public StagedFile {
     }
     if (!staged_) return staged_;
     Status done = finish();
-    if (done) temporary_.clear();
+    if (done) forget();
     discard();
     return done;
   }
@@ -130,6 +136,12 @@ class Win32StagedFile : public StagedFile {
     if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
     file_ = INVALID_HANDLE_VALUE;
     if (!temporary_.empty()) DeleteFileW(temporary_.c_str());
+    forget();
+  }
+
+  // Drops the temporary file's path, once the file is gone from there.
+  void forget() {
+    if (!temporary_.empty()) processTemporaries().release(temporary_);
     temporary_.clear();
   }
 

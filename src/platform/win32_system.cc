@@ -11,6 +11,7 @@
 #include "platform/win32_atomic_write.h"
 #include "platform/win32_console.h"
 #include "platform/win32_extended_path.h"
+#include "platform/win32_interrupt.h"
 #include "platform/win32_listing.h"
 #include "platform/win32_probe.h"
 
@@ -128,6 +129,9 @@ size_t processorCount() {
 // Console control events are handled by a thread of their own, never by a worker.
 void blockInterruptsInWorker() {}
 
-std::unique_ptr<System> makeNativeSystem() { return std::make_unique<Win32System>(); }
+std::unique_ptr<System> makeNativeSystem() {
+  removeTemporariesOnInterrupt();
+  return std::make_unique<Win32System>();
+}
 
 }  // namespace imgb64::platform
