@@ -97,7 +97,8 @@ std::string ordinaryForm(std::string_view path) {
 std::string joinedToBase(std::string_view path, const std::string& base) {
   if (windows::isDriveRelative(path)) return base + '\\' + std::string(path.substr(2));
   if (!windows::volumeName(path).empty()) return std::string(path);
-  if (isWindowsSeparator(path.front())) return std::string(windows::volumeName(base)) + std::string(path);
+  if (isWindowsSeparator(path.front()))
+    return std::string(windows::volumeName(base)) + std::string(path);
   return base + '\\' + std::string(path);
 }
 
@@ -170,9 +171,8 @@ std::string extendedLengthPath(std::string_view path, std::string_view base) {
   const std::string cleaned = cleanPath(joined);
   const std::string_view volume = volumeName(cleaned);
   if (volume.empty()) return std::string(path);
-  const std::string rooted =
-      withoutDroppedEnds(std::string_view(cleaned).substr(volume.size()),
-                         isWindowsSeparator(joined.back()));
+  const std::string rooted = withoutDroppedEnds(std::string_view(cleaned).substr(volume.size()),
+                                                isWindowsSeparator(joined.back()));
   if (volume.size() == 2) return std::string(kExtendedPrefix).append(volume).append(rooted);
   return std::string(kExtendedSharePrefix).append(volume.substr(2)).append(rooted);
 }

@@ -161,11 +161,13 @@ TEST(WindowsIsDriveRelative, WantsADriveWithNoSeparatorAfterIt) {
     const char* path;
     bool driveRelative;
   } cases[] = {
-      {"C:", true},       {"c:fotos", true},   {"C:..\\x", true}, {"C:\\fotos", false},
-      {"C:/fotos", false}, {"fotos", false},   {"\\fotos", false}, {"1:x", false},
-      {"\\\\host\\share", false}, {"", false},
+      {"C:", true},         {"c:fotos", true},   {"C:..\\x", true},
+      {"C:\\fotos", false}, {"C:/fotos", false}, {"fotos", false},
+      {"\\fotos", false},   {"1:x", false},      {"\\\\host\\share", false},
+      {"", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(windows::isDriveRelative(c.path), c.driveRelative) << c.path;
+  for (const auto& c : cases)
+    EXPECT_EQ(windows::isDriveRelative(c.path), c.driveRelative) << c.path;
 }
 
 TEST(WindowsExtendedLengthPath, MakesEveryKindOfPathAbsoluteAsTheSystemDoes) {
@@ -220,8 +222,7 @@ TEST(WindowsExtendedLengthPath, MakesEveryKindOfPathAbsoluteAsTheSystemDoes) {
       {"a\\b \\.", "C:\\cur", "\\\\?\\C:\\cur\\a\\b"},
       {" a", "C:\\cur", "\\\\?\\C:\\cur\\ a"},
       // Any length.
-      {longName + "\\" + longName, "C:\\cur",
-       "\\\\?\\C:\\cur\\" + longName + "\\" + longName},
+      {longName + "\\" + longName, "C:\\cur", "\\\\?\\C:\\cur\\" + longName + "\\" + longName},
       // Given back unchanged.
       {"\\\\?\\C:\\a\\..\\b.", "C:\\cur", "\\\\?\\C:\\a\\..\\b."},
       {"\\\\?\\UNC\\host\\share\\x", "C:\\cur", "\\\\?\\UNC\\host\\share\\x"},

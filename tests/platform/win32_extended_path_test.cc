@@ -19,7 +19,8 @@ using imgb64::testing::ScratchFolder;
 // form, with no separator at its end but after a drive.
 std::wstring systemFullPathExtended(const std::wstring& path) {
   std::wstring full(32768, L'\0');
-  full.resize(GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr));
+  full.resize(
+      GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr));
   if (full.size() > 3 && full.back() == L'\\' && full[full.size() - 2] != L':') full.pop_back();
   if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
   return L"\\\\?\\" + full;
@@ -41,12 +42,28 @@ TEST_F(Win32ExtendedPath, MakesEveryKindOfPathAbsoluteAsTheSystemDoes) {
   const std::wstring longName(300, L'n');
   // A rooted path with "/" first is left out: wine takes it for a Unix path.
   const std::wstring paths[] = {
-      L"foto.jpg",     L"fotos\\foto.jpg", L"a/b\\c",     L".",
-      L"..",           L"..\\..\\x",       L"\\x",       L"\\x//y/",
-      drive + L"x",    drive,              drive + L"\\x\\..\\y", drive + L"/x/./y",
-      L"\\\\host\\share\\x", L"//host/share/y/../z",
-      L"foto.jpg.",    L"foto. .",         L"fotos \\",  L"fotos.\\",
-      L"a.\\b",        L"a..\\b",          L"a\\...",    L" a",
+      L"foto.jpg",
+      L"fotos\\foto.jpg",
+      L"a/b\\c",
+      L".",
+      L"..",
+      L"..\\..\\x",
+      L"\\x",
+      L"\\x//y/",
+      drive + L"x",
+      drive,
+      drive + L"\\x\\..\\y",
+      drive + L"/x/./y",
+      L"\\\\host\\share\\x",
+      L"//host/share/y/../z",
+      L"foto.jpg.",
+      L"foto. .",
+      L"fotos \\",
+      L"fotos.\\",
+      L"a.\\b",
+      L"a..\\b",
+      L"a\\...",
+      L" a",
       cwd + L"\\" + longName + L"\\" + longName,
   };
   for (const std::wstring& path : paths) {
@@ -83,8 +100,8 @@ TEST_F(Win32ExtendedPath, TakesADriveRelativePathFromTheCurrentFolderOfItsDrive)
 // GetFullPathNameW itself gives "\\.\aux" and the like for these.
 TEST_F(Win32ExtendedPath, KeepsNamesOfDevicesInTheirFolder) {
   const std::wstring cwd = fs::current_path().wstring();
-  for (const wchar_t* name : {L"aux.png", L"com1.jpg", L"con.png", L"nul.png", L"lpt1.png",
-                              L"prn.png", L"CON", L"nul"}) {
+  for (const wchar_t* name :
+       {L"aux.png", L"com1.jpg", L"con.png", L"nul.png", L"lpt1.png", L"prn.png", L"CON", L"nul"}) {
     const std::string utf8 = imgb64::testing::utf8Of(fs::path(name));
     EXPECT_EQ(extendedPath(utf8), L"\\\\?\\" + cwd + L"\\" + name) << utf8;
     EXPECT_EQ(extendedPath("fotos/" + utf8), L"\\\\?\\" + cwd + L"\\fotos\\" + name) << utf8;
