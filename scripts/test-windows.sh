@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Windows executable and its tests (scripts/build-windows.sh) and runs
-# them under wine: the unit tests through ctest, the tool's end-to-end cases, and
-# its output on a real console through tmux. The wine prefix lives in
+# them under wine: the unit tests through ctest, the tool's end-to-end cases,
+# runs interrupted by Ctrl+C, and its output on a real console through tmux. The wine prefix lives in
 # build/windows/wineprefix only for the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -40,4 +40,5 @@ ctest --preset windows -j"$(nproc)" --output-on-failure ||
 linux=build/release/imgb64
 [ -x "$linux" ] || linux=
 bash tests/windows/e2e.sh build/windows/imgb64.exe $linux
+bash tests/windows/interrupt.sh build/windows/imgb64.exe
 bash tests/windows/console.sh build/windows/imgb64.exe

@@ -73,6 +73,54 @@ std::string_view uncPrefix(std::string_view path) {
   return path.substr(0, path.find_first_of(kWindowsSeparators, shareStart));
 }
 
+// The start of a path in the extended-length form, for a drive and for a share.
+constexpr std::string_view kExtendedPrefix = "\\\\?\\";
+constexpr std::string_view kExtendedSharePrefix = "\\\\?\\UNC\\";
+
+// "\\?\", "\\.\" and the like with either separator: a path in the device
+// namespace, which the system does not make absolute.
+bool isDeviceNamespacePath(std::string_view path) {
+  return path.size() >= 4 && isWindowsSeparator(path[0]) && isWindowsSeparator(path[1]) &&
+         (path[2] == '?' || path[2] == '.') && isWindowsSeparator(path[3]);
+}
+
+// An absolute path in the ordinary form, whichever form it is given in.
+std::string ordinaryForm(std::string_view path) {
+  if (path.starts_with(kExtendedSharePrefix)) {
+    return "\\\\" + std::string(path.substr(kExtendedSharePrefix.size()));
+  }
+  if (path.starts_with(kExtendedPrefix)) return std::string(path.substr(kExtendedPrefix.size()));
+  return std::string(path);
+}
+
+// `path` put after what it is relative to, not yet cleaned.
+std::string joinedToBase(std::string_view path, const std::string& base) {
+  if (windows::isDriveRelative(path)) return base + '\\' + std::string(path.substr(2));
+  if (!windows::volumeName(path).empty()) return std::string(path);
+  if (isWindowsSeparator(path.front()))
+    return std::string(windows::volumeName(base)) + std::string(path);
+  return base + '\\' + std::string(path);
+}
+
+// The rooted part of a cleaned full path, without what the system drops from
+// its elements: one trailing "." of each element that a separator follows, and
+// every trailing "." and " " of the last one when no separator follows it.
+std::string withoutDroppedEnds(std::string_view rooted, bool separatorFollowsLast) {
+  std::string kept;
+  for (size_t start = 1; start < rooted.size();) {
+    const size_t end = std::min(rooted.find('\\', start), rooted.size());
+    std::string_view element = rooted.substr(start, end - start);
+    start = end + 1;
+    if (end < rooted.size() || separatorFollowsLast) {
+      if (element.ends_with('.')) element.remove_suffix(1);
+    } else {
+      element = trimTrailing(element, ". ");
+    }
+    if (!element.empty()) kept.append(1, '\\').append(element);
+  }
+  return kept.empty() ? "\\" : kept;
+}
+
 }  // namespace
 
 namespace windows {
@@ -108,6 +156,25 @@ std::string lastElement(std::string_view path) {
 std::string_view volumeName(std::string_view path) {
   if (path.size() >= 2 && path[1] == ':' && isAsciiLetter(path[0])) return path.substr(0, 2);
   return uncPrefix(path);
+}
+
+bool isDriveRelative(std::string_view path) {
+  return path.size() >= 2 && path[1] == ':' && isAsciiLetter(path[0]) &&
+         (path.size() == 2 || !isWindowsSeparator(path[2]));
+}
+
+std::string extendedLengthPath(std::string_view path, std::string_view base) {
+  const bool shareless = path.size() >= 2 && isWindowsSeparator(path[0]) &&
+                         isWindowsSeparator(path[1]) && uncPrefix(path).empty();
+  if (path.empty() || isDeviceNamespacePath(path) || shareless) return std::string(path);
+  const std::string joined = joinedToBase(path, ordinaryForm(base));
+  const std::string cleaned = cleanPath(joined);
+  const std::string_view volume = volumeName(cleaned);
+  if (volume.empty()) return std::string(path);
+  const std::string rooted = withoutDroppedEnds(std::string_view(cleaned).substr(volume.size()),
+                                                isWindowsSeparator(joined.back()));
+  if (volume.size() == 2) return std::string(kExtendedPrefix).append(volume).append(rooted);
+  return std::string(kExtendedSharePrefix).append(volume.substr(2)).append(rooted);
 }
 
 }  // namespace windows

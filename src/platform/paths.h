@@ -34,6 +34,28 @@ std::string lastElement(std::string_view path);
 // ("\\host\share"); empty when there is none. A view into `path`.
 std::string_view volumeName(std::string_view path);
 
+// Whether `path` is relative to the current folder of a drive: a drive letter
+// and colon with no separator after them ("C:", "C:fotos").
+bool isDriveRelative(std::string_view path);
+
+// The extended-length form of `path` ("\\?\C:\fotos\aux.png",
+// "\\?\UNC\host\share\x"), which the system takes as it is: it has no length
+// limit, and a name such as "aux.png" or "con" stays a file in its folder
+// instead of naming a device. The path is first made absolute as the system
+// makes it (GetFullPathNameW, which cannot be used itself, since it turns
+// "aux.png" into the device "\\.\aux"): a relative path goes from `base`, a
+// rooted one ("\x") from the volume of `base`, and a drive-relative one
+// ("C:x") from `base`, which must then be the current folder of that drive;
+// "\" and "/" both separate; runs of separators, "." and ".." are resolved;
+// an element that a separator follows loses one trailing "."; the last element
+// loses its trailing dots and spaces, unless a separator follows it; no
+// separator is left at the end, except after the root. `base` is an absolute
+// path in either form. An empty path, a path already in that form or in the
+// device namespace ("\\?\", "\\.\", "//?/" and the like), two separators with
+// no share name behind them, and a path that a base which is not absolute
+// leaves without a volume are given back unchanged.
+std::string extendedLengthPath(std::string_view path, std::string_view base);
+
 }  // namespace windows
 
 namespace posix {

@@ -6,7 +6,8 @@
 #include <atomic>
 
 #include "platform/os_error.h"
-#include "platform/win32_text.h"
+#include "platform/win32_extended_path.h"
+#include "platform/win32_interrupt.h"
 
 namespace imgb64::platform {
 namespace {
@@ -14,13 +15,12 @@ namespace {
 // What one WriteFile call can take.
 constexpr size_t kWriteChunk = size_t{1} << 30;
 
-// The folder part of a path, up to and with its last separator, or the drive of
-// a drive-relative path ("C:"); empty for a bare name.
+// What a replaced file passes on to the file that replaces it.
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+
+// The folder part of a full path, up to and with its last separator.
 std::wstring folderOf(const std::wstring& path) {
-  const size_t separator = path.find_last_of(L"\\/");
-  if (separator != std::wstring::npos) return path.substr(0, separator + 1);
-  if (path.size() >= 2 && path[1] == L':') return path.substr(0, 2);
-  return {};
+  return path.substr(0, path.find_last_of(L'\\') + 1);
 }
 
 // A short name, so that it stays within the name length limit whatever the
@@ -35,12 +35,13 @@ std::wstring temporaryName(const std::wstring& folder) {
 // file that this process may not open for writing. The read-only attribute is
 // checked by itself because not every open honours it (wine running as root
 // opens and replaces such a file). The open leaves the target unchanged; a
-// symbolic link is checked itself, not its target.
-Status checkTarget(const std::wstring& target, const std::string& path) {
+// symbolic link is checked itself, not its target. Gives the attributes that
+// the replacement keeps, none for a new file.
+Result<DWORD> checkTarget(const std::wstring& target, const std::string& path) {
   const DWORD attributes = GetFileAttributesW(target.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND) return Status::success();
+    if (error == ERROR_FILE_NOT_FOUND) return DWORD{0};
     return systemFileError("open", path, error);
   }
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
@@ -53,20 +54,36 @@ Status checkTarget(const std::wstring& target, const std::string& path) {
                                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (probe == INVALID_HANDLE_VALUE) return systemFileError("open", path, GetLastError());
   CloseHandle(probe);
-  return Status::success();
+  return attributes & kKeptAttributes;
 }
 
+// Creates the temporary file, registered for removal if the process is
+// interrupted before it is renamed or removed. The handler that removes it may
+// come while it is open, hence FILE_SHARE_DELETE.
 Result<HANDLE> createTemporary(const std::wstring& target, const std::string& path,
                                std::wstring& temporary) {
   const std::wstring folder = folderOf(target);
   for (;;) {
     temporary = temporaryName(folder);
-    const HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file = processTemporaries().create(temporary, [&temporary] {
+      return CreateFileW(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+    });
     if (file != INVALID_HANDLE_VALUE) return file;
     const DWORD error = GetLastError();
     if (error != ERROR_FILE_EXISTS) return systemFileError("open", path, error);
   }
+}
+
+// Gives the open file the attributes `kept` on top of its own.
+DWORD addAttributes(HANDLE file, DWORD kept) {
+  FILE_BASIC_INFO info{};
+  if (!GetFileInformationByHandleEx(file, FileBasicInfo, &info, sizeof(info))) {
+    return GetLastError();
+  }
+  info.FileAttributes = (info.FileAttributes & ~kKeptAttributes) | kept;
+  if (!SetFileInformationByHandle(file, FileBasicInfo, &info, sizeof(info))) return GetLastError();
+  return ERROR_SUCCESS;
 }
 
 DWORD writeAll(HANDLE file, std::string_view content) {
@@ -106,19 +123,27 @@ class Win32StagedFile : public StagedFile {
   }
 
   Status commit() override {
-    if (Status allowed = checkTarget(target_, path_); !allowed) {
+    Result<DWORD> kept = checkTarget(target_, path_);
+    if (!kept) {
       discard();
-      return allowed;
+      return kept.error();
     }
     if (!staged_) return staged_;
-    Status done = finish();
-    if (done) temporary_.clear();
+    Status done = finish(*kept);
+    if (done) forget();
     discard();
     return done;
   }
 
  private:
-  Status finish() {
+  // Gives the file the attributes it keeps of the target, closes it and moves
+  // it into the target's place.
+  Status finish(DWORD kept) {
+    if (kept != 0) {
+      if (const DWORD error = addAttributes(file_, kept); error != ERROR_SUCCESS) {
+        return systemFileError("open", path_, error);
+      }
+    }
     const BOOL closed = CloseHandle(file_);
     file_ = INVALID_HANDLE_VALUE;
     if (!closed) return systemFileError("close", path_, GetLastError());
@@ -134,6 +159,12 @@ class Win32StagedFile : public StagedFile {
     if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
     file_ = INVALID_HANDLE_VALUE;
     if (!temporary_.empty()) DeleteFileW(temporary_.c_str());
+    forget();
+  }
+
+  // Drops the temporary file's path, once the file is gone from there.
+  void forget() {
+    if (!temporary_.empty()) processTemporaries().release(temporary_);
     temporary_.clear();
   }
 
@@ -147,7 +178,7 @@ class Win32StagedFile : public StagedFile {
 }  // namespace
 
 std::unique_ptr<StagedFile> stageReplacement(const std::string& path, std::string_view content) {
-  auto staged = std::make_unique<Win32StagedFile>(wideFromUtf8(path), path);
+  auto staged = std::make_unique<Win32StagedFile>(extendedPath(path), path);
   staged->stage(content);
   return staged;
 }

@@ -16,8 +16,10 @@ namespace imgb64::platform {
 // is removed. A failure reads "OP PATH: description". A read-only file, or one
 // that cannot be opened for writing, is refused at "open" and left as it was; a
 // folder at the path is refused with "open PATH: is a directory". A new file is
-// an ordinary writable file; a symbolic link at the path is replaced by the new
-// file, never written through.
+// an ordinary writable file; a replaced file passes its hidden and system
+// attributes on; a symbolic link at the path is replaced by the new file,
+// never written through. The file system sees the path in its extended-length
+// form (see extendedPath), messages the path as given.
 std::unique_ptr<StagedFile> stageReplacement(const std::string& path, std::string_view content);
 
 // Stages and commits at once.

@@ -5,20 +5,16 @@
 #include <algorithm>
 
 #include "platform/os_error.h"
+#include "platform/win32_extended_path.h"
 #include "platform/win32_text.h"
 
 namespace imgb64::platform {
 namespace {
 
-// The search pattern for every entry of `folder`: "*" goes directly behind a
-// separator or a bare drive ("C:*" is the current folder of drive C).
-std::wstring everyEntryIn(const std::string& folder) {
-  std::wstring pattern = wideFromUtf8(folder);
-  if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/' &&
-      pattern.back() != L':') {
-    pattern += L'\\';
-  }
-  return pattern + L'*';
+// The search pattern for every entry of the folder at the full path `folder`:
+// "*" after a separator, which only the root has at its end.
+std::wstring everyEntryIn(const std::wstring& folder) {
+  return folder + (folder.ends_with(L'\\') ? L"*" : L"\\*");
 }
 
 void addEntry(std::vector<DirEntry>& entries, const WIN32_FIND_DATAW& found) {
@@ -35,13 +31,14 @@ bool isRealFolder(uint32_t attributes) {
 }
 
 Result<std::vector<DirEntry>> listFolderEntries(const std::string& path) {
-  const DWORD attributes = GetFileAttributesW(wideFromUtf8(path).c_str());
+  const std::wstring folder = extendedPath(path);
+  const DWORD attributes = GetFileAttributesW(folder.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return systemFileError("open", path, GetLastError());
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
     return systemFileError("readdir", path, ERROR_PATH_NOT_FOUND);
   }
   WIN32_FIND_DATAW found;
-  const HANDLE search = FindFirstFileExW(everyEntryIn(path).c_str(), FindExInfoBasic, &found,
+  const HANDLE search = FindFirstFileExW(everyEntryIn(folder).c_str(), FindExInfoBasic, &found,
                                          FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
   std::vector<DirEntry> entries;
   if (search == INVALID_HANDLE_VALUE) {

@@ -15,6 +15,8 @@ namespace imgb64::platform {
 // failure reads "OP PATH: description": "readdir" with the description of error
 // 3 (path not found) when the path names a file, "open" when the folder cannot
 // be opened, "GetFileInformationByHandleEx" when reading its entries fails.
+// The folder is looked up by the extended-length form of its path (see
+// extendedPath).
 Result<std::vector<DirEntry>> listFolderEntries(const std::string& path);
 
 // Whether entry attributes name a real folder: a folder that is no reparse point.

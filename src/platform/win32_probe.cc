@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "platform/win32_text.h"
+#include "platform/win32_extended_path.h"
 
 namespace imgb64::platform {
 
@@ -18,7 +18,7 @@ PathProbe probeOutcome(uint32_t errorCode) {
 }
 
 PathProbe probePath(const std::string& path) {
-  if (GetFileAttributesW(wideFromUtf8(path).c_str()) != INVALID_FILE_ATTRIBUTES) {
+  if (GetFileAttributesW(extendedPath(path).c_str()) != INVALID_FILE_ATTRIBUTES) {
     return PathProbe::kPresent;
   }
   return probeOutcome(GetLastError());

@@ -12,6 +12,7 @@ namespace imgb64::platform {
 // was not found (codes 2, 3 and 53) is "missing", every other code "unknown".
 PathProbe probeOutcome(uint32_t errorCode);
 
+// Looks the path up by its extended-length form (see extendedPath).
 PathProbe probePath(const std::string& path);
 
 }  // namespace imgb64::platform

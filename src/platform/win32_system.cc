@@ -10,9 +10,10 @@
 #include "platform/whole_read.h"
 #include "platform/win32_atomic_write.h"
 #include "platform/win32_console.h"
+#include "platform/win32_extended_path.h"
+#include "platform/win32_interrupt.h"
 #include "platform/win32_listing.h"
 #include "platform/win32_probe.h"
-#include "platform/win32_text.h"
 
 namespace imgb64::platform {
 namespace {
@@ -92,7 +93,7 @@ class Win32System : public System {
 
   Result<std::unique_ptr<InputFile>> openInput(const std::string& path) override {
     // Other programs may go on reading, writing or deleting the image meanwhile.
-    const HANDLE file = CreateFileW(wideFromUtf8(path).c_str(), GENERIC_READ,
+    const HANDLE file = CreateFileW(extendedPath(path).c_str(), GENERIC_READ,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return systemFileError("open", path, GetLastError());
@@ -101,7 +102,7 @@ class Win32System : public System {
 
   FileHead headHint(const std::string& path, size_t maxBytes) override {
     // A folder cannot be opened this way, so only files are read.
-    const HANDLE file = CreateFileW(wideFromUtf8(path).c_str(), GENERIC_READ,
+    const HANDLE file = CreateFileW(extendedPath(path).c_str(), GENERIC_READ,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return {};
@@ -137,6 +138,9 @@ size_t spareDescriptors() { return SIZE_MAX; }
 // Console control events are handled by a thread of their own, never by a worker.
 void blockInterruptsInWorker() {}
 
-std::unique_ptr<System> makeNativeSystem() { return std::make_unique<Win32System>(); }
+std::unique_ptr<System> makeNativeSystem() {
+  removeTemporariesOnInterrupt();
+  return std::make_unique<Win32System>();
+}
 
 }  // namespace imgb64::platform

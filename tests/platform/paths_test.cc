@@ -156,6 +156,90 @@ TEST(WindowsPaths, PlaceTheCollectedModuleInsideTheFolder) {
   }
 }
 
+TEST(WindowsIsDriveRelative, WantsADriveWithNoSeparatorAfterIt) {
+  const struct {
+    const char* path;
+    bool driveRelative;
+  } cases[] = {
+      {"C:", true},         {"c:fotos", true},   {"C:..\\x", true},
+      {"C:\\fotos", false}, {"C:/fotos", false}, {"fotos", false},
+      {"\\fotos", false},   {"1:x", false},      {"\\\\host\\share", false},
+      {"", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(windows::isDriveRelative(c.path), c.driveRelative) << c.path;
+}
+
+TEST(WindowsExtendedLengthPath, MakesEveryKindOfPathAbsoluteAsTheSystemDoes) {
+  const std::string longName(300, 'n');
+  const struct {
+    std::string path;
+    const char* base;
+    std::string extended;
+  } cases[] = {
+      // Drive-absolute, with either separator and any letter case.
+      {"C:\\fotos\\foto.jpg", "D:\\otra", "\\\\?\\C:\\fotos\\foto.jpg"},
+      {"c:/fotos//viaje/./foto.jpg", "D:\\otra", "\\\\?\\c:\\fotos\\viaje\\foto.jpg"},
+      {"C:\\", "D:\\otra", "\\\\?\\C:\\"},
+      {"C:\\..\\..", "D:\\otra", "\\\\?\\C:\\"},
+      // Drive-relative: from the current folder of that drive, given as the base.
+      {"D:foto.jpg", "D:\\viajes", "\\\\?\\D:\\viajes\\foto.jpg"},
+      {"D:", "D:\\viajes\\", "\\\\?\\D:\\viajes"},
+      {"D:..\\..\\x", "D:\\viajes", "\\\\?\\D:\\x"},
+      {"D:", "D:\\", "\\\\?\\D:\\"},
+      // Rooted: from the volume of the base.
+      {"\\fotos\\x", "C:\\cur", "\\\\?\\C:\\fotos\\x"},
+      {"/fotos/x", "\\\\host\\share\\cur", "\\\\?\\UNC\\host\\share\\fotos\\x"},
+      // Relative, ".." included, from the base.
+      {"fotos\\foto.jpg", "C:\\cur", "\\\\?\\C:\\cur\\fotos\\foto.jpg"},
+      {"a/b\\c", "C:\\cur", "\\\\?\\C:\\cur\\a\\b\\c"},
+      {".", "C:\\cur", "\\\\?\\C:\\cur"},
+      {"..", "C:\\cur", "\\\\?\\C:\\"},
+      {"..\\..\\..\\x", "C:\\a\\b", "\\\\?\\C:\\x"},
+      {"x", "\\\\host\\share\\cur", "\\\\?\\UNC\\host\\share\\cur\\x"},
+      {"..\\..\\x", "\\\\host\\share\\cur", "\\\\?\\UNC\\host\\share\\x"},
+      // A base in the extended-length form.
+      {"x", "\\\\?\\C:\\largo", "\\\\?\\C:\\largo\\x"},
+      {"\\x", "\\\\?\\UNC\\host\\share\\cur", "\\\\?\\UNC\\host\\share\\x"},
+      // Shares.
+      {"\\\\host\\share\\x", "C:\\cur", "\\\\?\\UNC\\host\\share\\x"},
+      {"//host/share/x/", "C:\\cur", "\\\\?\\UNC\\host\\share\\x"},
+      {"\\\\host\\share", "C:\\cur", "\\\\?\\UNC\\host\\share\\"},
+      {"\\\\host\\share\\..\\..\\y", "C:\\cur", "\\\\?\\UNC\\host\\share\\y"},
+      // Names that the system would otherwise take for devices.
+      {"aux.png", "C:\\cur", "\\\\?\\C:\\cur\\aux.png"},
+      {"fotos\\CON", "C:\\cur", "\\\\?\\C:\\cur\\fotos\\CON"},
+      {"C:\\fotos\\com1.jpg", "C:\\cur", "\\\\?\\C:\\fotos\\com1.jpg"},
+      {"nul.base64", "C:\\cur", "\\\\?\\C:\\cur\\nul.base64"},
+      // Trailing dots and spaces.
+      {"foto.jpg.", "C:\\cur", "\\\\?\\C:\\cur\\foto.jpg"},
+      {"foto. .", "C:\\cur", "\\\\?\\C:\\cur\\foto"},
+      {"fotos \\", "C:\\cur", "\\\\?\\C:\\cur\\fotos "},
+      {"fotos.\\", "C:\\cur", "\\\\?\\C:\\cur\\fotos"},
+      {"a.\\b", "C:\\cur", "\\\\?\\C:\\cur\\a\\b"},
+      {"a..\\b", "C:\\cur", "\\\\?\\C:\\cur\\a.\\b"},
+      {"a\\...", "C:\\cur", "\\\\?\\C:\\cur\\a"},
+      {"a\\b \\.", "C:\\cur", "\\\\?\\C:\\cur\\a\\b"},
+      {" a", "C:\\cur", "\\\\?\\C:\\cur\\ a"},
+      // Any length.
+      {longName + "\\" + longName, "C:\\cur", "\\\\?\\C:\\cur\\" + longName + "\\" + longName},
+      // Given back unchanged.
+      {"\\\\?\\C:\\a\\..\\b.", "C:\\cur", "\\\\?\\C:\\a\\..\\b."},
+      {"\\\\?\\UNC\\host\\share\\x", "C:\\cur", "\\\\?\\UNC\\host\\share\\x"},
+      {"\\\\.\\C:\\x", "C:\\cur", "\\\\.\\C:\\x"},
+      {"//?/C:/x", "C:\\cur", "//?/C:/x"},
+      {"\\\\host", "C:\\cur", "\\\\host"},
+      {"\\\\host\\", "C:\\cur", "\\\\host\\"},
+      {"", "C:\\cur", ""},
+      {"x", "", "x"},
+      {"\\x", "cur", "\\x"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(windows::extendedLengthPath(c.path, c.base), c.extended)
+        << c.path << " from " << c.base;
+  }
+}
+
 TEST(PosixJoinPath, FormsImagePathsInsideTheFolder) {
   const JoinCase cases[] = {
       {"./imagenes", "foto.jpg", "imagenes/foto.jpg"},

@@ -4,18 +4,23 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/os_error.h"
 #include "support/files.h"
+#include "support/win32_files.h"
 
 namespace imgb64::platform {
 namespace {
 
 namespace fs = std::filesystem;
+using imgb64::testing::createFolderExtended;
 using imgb64::testing::listNames;
 using imgb64::testing::readFile;
+using imgb64::testing::readFileExtended;
 using imgb64::testing::ScratchFolder;
+using imgb64::testing::ScratchFolderForAnyName;
 using imgb64::testing::utf8Of;
 using imgb64::testing::writeFile;
 
@@ -85,6 +90,85 @@ TEST(Win32ReplaceFile, BareAndDriveRelativeNamesAreWrittenInTheCurrentFolder) {
   EXPECT_EQ(readFile(root / "salida.base64"), "uno");
   EXPECT_EQ(readFile(root / "salida.b64.ts"), "dos");
   EXPECT_EQ(listNames(root.path()), (std::vector<std::string>{"salida.b64.ts", "salida.base64"}));
+}
+
+// The attributes are those of the target at the commit, whatever they were
+// when the content was staged.
+TEST(Win32ReplaceFile, KeepsTheHiddenAndSystemAttributesOfTheFileItReplaces) {
+  constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+  for (const DWORD attributes : {DWORD{FILE_ATTRIBUTE_NORMAL}, DWORD{FILE_ATTRIBUTE_HIDDEN},
+                                 DWORD{FILE_ATTRIBUTE_SYSTEM}, kKept}) {
+    ScratchFolder root;
+    const fs::path target = root / "salida.base64";
+    writeFile(target, "viejo");
+    const std::unique_ptr<StagedFile> staged = stageReplacement(utf8Of(target), "nuevo");
+    ASSERT_TRUE(SetFileAttributesW(target.c_str(), attributes));
+    const Status status = staged->commit();
+    ASSERT_TRUE(status.ok()) << status.error().text();
+    EXPECT_EQ(readFile(target), "nuevo");
+    EXPECT_EQ(GetFileAttributesW(target.c_str()) & kKept, attributes & kKept) << attributes;
+    EXPECT_EQ(listNames(root.path()), std::vector<std::string>{"salida.base64"});
+  }
+}
+
+// A target that turned into one that may not be replaced after the staging is
+// refused at the commit and left as it is.
+TEST(Win32StagedFile, RefusesATargetThatBecameReadOnlyOrAFolder) {
+  const struct {
+    const char* what;
+    void (*makeUnreplaceable)(const fs::path&);
+    std::string description;
+  } cases[] = {
+      {"read-only", [](const fs::path& target) { setReadOnly(target, true); },
+       describeSystemError(ERROR_ACCESS_DENIED)},
+      {"folder",
+       [](const fs::path& target) {
+         fs::remove(target);
+         fs::create_directory(target);
+       },
+       "is a directory"},
+  };
+  for (const auto& c : cases) {
+    ScratchFolder root;
+    const fs::path target = root / "salida.base64";
+    writeFile(target, "viejo");
+    const std::unique_ptr<StagedFile> staged = stageReplacement(utf8Of(target), "nuevo");
+    c.makeUnreplaceable(target);
+    const Status status = staged->commit();
+    const bool wasFile = fs::is_regular_file(target);
+    setReadOnly(target, false);
+    ASSERT_FALSE(status.ok()) << c.what;
+    EXPECT_EQ(status.error().text(), "open " + utf8Of(target) + ": " + c.description) << c.what;
+    if (wasFile) {
+      EXPECT_EQ(readFile(target), "viejo") << c.what;
+    }
+    EXPECT_EQ(listNames(root.path()), std::vector<std::string>{"salida.base64"}) << c.what;
+  }
+}
+
+// Such names would be devices, and the long path beyond the usual limit of 260
+// characters, were the paths given to the system in their usual form.
+TEST(Win32ReplaceFile, WritesFilesNamedLikeDevicesAndUnderLongPaths) {
+  ScratchFolderForAnyName root;
+  const std::string element(120, 'l');
+  fs::path deep = root.path();
+  for (int level = 0; level < 3; ++level) {
+    deep /= element;
+    ASSERT_TRUE(createFolderExtended(deep));
+  }
+  const std::vector<std::string> names = {"PRN.base64", "aux.base64",  "com1.b64.ts",
+                                          "con.base64", "lpt1.base64", "nul.base64"};
+  std::vector<fs::path> targets = {deep / "foto.base64"};
+  for (const std::string& name : names) targets.push_back(root / name);
+  for (const fs::path& target : targets) {
+    const Status status = replaceFile(utf8Of(target), "QUJD");
+    ASSERT_TRUE(status.ok()) << status.error().text();
+    EXPECT_EQ(readFileExtended(target), "QUJD") << utf8Of(target);
+  }
+  std::vector<std::string> expected = names;
+  expected.push_back(element);
+  std::ranges::sort(expected);
+  EXPECT_EQ(listNames(root.path()), expected);
 }
 
 }  // namespace

@@ -9,14 +9,18 @@
 
 #include "platform/os_error.h"
 #include "support/files.h"
+#include "support/win32_files.h"
 
 namespace imgb64::platform {
 namespace {
 
 namespace fs = std::filesystem;
+using imgb64::testing::createFolderExtended;
 using imgb64::testing::ScratchFolder;
+using imgb64::testing::ScratchFolderForAnyName;
 using imgb64::testing::utf8Of;
 using imgb64::testing::writeFile;
+using imgb64::testing::writeFileExtended;
 
 TEST(Win32Listing, SortsByteWiseWithUtf8Names) {
   ScratchFolder root;
@@ -69,6 +73,30 @@ TEST(Win32Listing, AFileFailsAtReaddirAndAMissingFolderAtOpen) {
   ASSERT_FALSE(listed.ok());
   EXPECT_EQ(listed.error().text(),
             "open " + missing + ": " + describeSystemError(ERROR_FILE_NOT_FOUND));
+}
+
+// A folder named like a device, and one whose path passes the usual limit of
+// 260 characters, with entries named like devices.
+TEST(Win32Listing, ListsFoldersNamedLikeDevicesAndUnderLongPaths) {
+  ScratchFolderForAnyName root;
+  fs::path deep = root.path();
+  for (int level = 0; level < 3; ++level) {
+    deep /= std::string(120, 'l');
+    ASSERT_TRUE(createFolderExtended(deep));
+  }
+  ASSERT_TRUE(createFolderExtended(root / "aux"));
+  ASSERT_TRUE(createFolderExtended(root / "con"));
+  for (const fs::path& folder : {root / "aux", root / "con", deep}) {
+    for (const char* name : {"nul.png", "com1.jpg", "prn.png"}) {
+      ASSERT_TRUE(writeFileExtended(folder / name, "x"));
+    }
+    ASSERT_TRUE(createFolderExtended(folder / "lpt1"));
+    Result<std::vector<DirEntry>> entries = listFolderEntries(utf8Of(folder));
+    ASSERT_TRUE(entries.ok()) << entries.error().text();
+    const std::vector<DirEntry> expected = {
+        {"com1.jpg", false}, {"lpt1", true}, {"nul.png", false}, {"prn.png", false}};
+    EXPECT_EQ(*entries, expected) << utf8Of(folder);
+  }
 }
 
 TEST(Win32Listing, AReparsePointIsNeverAFolder) {

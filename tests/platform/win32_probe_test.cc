@@ -5,13 +5,15 @@
 #include <gtest/gtest.h>
 
 #include "support/files.h"
+#include "support/win32_files.h"
 
 namespace imgb64::platform {
 namespace {
 
-using imgb64::testing::ScratchFolder;
+using imgb64::testing::ScratchFolderForAnyName;
 using imgb64::testing::utf8Of;
 using imgb64::testing::writeFile;
+using imgb64::testing::writeFileExtended;
 
 TEST(Win32Probe, OnlyTheThreeNotFoundCodesMeanMissing) {
   const struct {
@@ -27,8 +29,9 @@ TEST(Win32Probe, OnlyTheThreeNotFoundCodesMeanMissing) {
 }
 
 TEST(Win32Probe, FindsFoldersAndFilesAndTellsAMissingPath) {
-  ScratchFolder root;
+  ScratchFolderForAnyName root;
   writeFile(root / "notas.txt", "x");
+  ASSERT_TRUE(writeFileExtended(root / "aux.png", "x"));
   const struct {
     std::string path;
     PathProbe expected;
@@ -38,6 +41,11 @@ TEST(Win32Probe, FindsFoldersAndFilesAndTellsAMissingPath) {
       {utf8Of(root / "nada"), PathProbe::kMissing},
       {utf8Of(root / "nada" / "x"), PathProbe::kMissing},
       {utf8Of(root / "notas.txt" / "x"), PathProbe::kMissing},
+      // Not the devices of these names.
+      {utf8Of(root / "aux.png"), PathProbe::kPresent},
+      {utf8Of(root / "con"), PathProbe::kMissing},
+      {utf8Of(root / "nul.png"), PathProbe::kMissing},
+      {utf8Of(root / "COM1.jpg"), PathProbe::kMissing},
   };
   for (const auto& c : cases) EXPECT_EQ(probePath(c.path), c.expected) << c.path;
 }

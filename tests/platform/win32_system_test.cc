@@ -7,14 +7,18 @@
 #include "platform/os_error.h"
 #include "platform/system.h"
 #include "support/files.h"
+#include "support/win32_files.h"
 
 namespace imgb64::platform {
 namespace {
 
 namespace fs = std::filesystem;
+using imgb64::testing::createFolderExtended;
 using imgb64::testing::ScratchFolder;
+using imgb64::testing::ScratchFolderForAnyName;
 using imgb64::testing::utf8Of;
 using imgb64::testing::writeFile;
+using imgb64::testing::writeFileExtended;
 
 TEST(Win32Input, ReadsWholeFilesUnderUtf8Names) {
   ScratchFolder root;
@@ -66,6 +70,35 @@ TEST(Win32HeadHint, GivesAFileSizeAndFirstBytesAndNothingForAnythingElse) {
     const FileHead head = system->headHint(utf8Of(root / name), 10);
     EXPECT_EQ(head.size, size) << name;
     EXPECT_EQ(std::string(head.bytes.begin(), head.bytes.end()), bytes) << name;
+  }
+}
+
+// Names that the system would take for devices, and a path beyond the usual
+// limit of 260 characters, are files like any other.
+TEST(Win32Input, OpensFilesNamedLikeDevicesAndUnderLongPaths) {
+  ScratchFolderForAnyName root;
+  fs::path deep = root.path();
+  for (int level = 0; level < 3; ++level) {
+    deep /= std::string(120, 'l');
+    ASSERT_TRUE(createFolderExtended(deep));
+  }
+  std::vector<fs::path> inputs = {deep / "foto.jpg"};
+  for (const char* name : {"aux.png", "com1.jpg", "con.png", "nul.png", "lpt1.png", "prn.png"}) {
+    inputs.push_back(root / name);
+  }
+  const std::unique_ptr<System> system = makeNativeSystem();
+  for (const fs::path& input : inputs) {
+    const std::string content = "contenido de " + utf8Of(input.filename());
+    ASSERT_TRUE(writeFileExtended(input, content));
+    const std::string path = utf8Of(input);
+    EXPECT_EQ(system->probe(path), PathProbe::kPresent) << path;
+    const FileHead head = system->headHint(path, 100);
+    EXPECT_EQ(std::string(head.bytes.begin(), head.bytes.end()), content) << path;
+    Result<std::unique_ptr<InputFile>> file = system->openInput(path);
+    ASSERT_TRUE(file.ok()) << file.error().text();
+    Result<std::vector<uint8_t>> read = (*file)->readAll();
+    ASSERT_TRUE(read.ok()) << read.error().text();
+    EXPECT_EQ(std::string(read->begin(), read->end()), content) << path;
   }
 }
 

@@ -84,9 +84,11 @@ glob_of() {
   REPLY=$glob
 }
 
+# A run that hangs (as one opening a device would) is ended after a minute and
+# fails with status 124.
 run() {
   args=("$@")
-  (cd "$dir" && wine "$exe" "$@" > "$work/.out" 2> "$work/.err" < /dev/null)
+  (cd "$dir" && timeout 60 wine "$exe" "$@" > "$work/.out" 2> "$work/.err" < /dev/null)
   status=$?
 }
 
@@ -272,6 +274,42 @@ run -dir imagenes
 expect 0 $'Procesando: foto.jpg\n  ✓ Generado: foto.base64\n'"$count1" ''
 holds lejos.txt intacto
 holds imagenes/foto.base64 '^/9j/2w'
+
+# Names that Windows takes for devices (the run would hang on aux, com1 and con,
+# and fail on the others) are files in the folder, outputs included, and so is
+# a folder named like one.
+case_ NamesOfDevices
+given d imagenes
+given f imagenes/aux.png cli/logo.png
+given f imagenes/com1.jpg cli/foto.jpg
+given f imagenes/con.png cli/logo.png
+given f imagenes/lpt1.png cli/logo.png
+given f imagenes/nul.png cli/logo.png
+given f imagenes/prn.png cli/logo.png
+run -dir imagenes
+expect 0 $'Procesando: aux.png\n  ✓ Generado: aux.base64\nProcesando: com1.jpg\n  ✓ Generado: com1.base64\nProcesando: con.png\n  ✓ Generado: con.base64\nProcesando: lpt1.png\n  ✓ Generado: lpt1.base64\nProcesando: nul.png\n  ✓ Generado: nul.base64\nProcesando: prn.png\n  ✓ Generado: prn.base64\n\n6 imágenes procesadas correctamente\n' ''
+holds imagenes/aux.base64 '^iVBORw0KGgo'
+holds imagenes/com1.base64 '^/9j/2w'
+same_as_linux imagenes/aux.base64 imagenes/com1.base64 imagenes/con.base64 imagenes/lpt1.base64 \
+  imagenes/nul.base64 imagenes/prn.base64
+given d con
+given f con/nul.png cli/logo.png
+run -dir con -tsgroup
+expect 0 $'Procesando: nul.png\n  ✓ Añadido: nul\n\n✓ Archivo generado: con.b64.ts\n1 imágenes procesadas correctamente\n' ''
+holds con/con.b64.ts $'^// Imágenes generadas automáticamente\n\nexport const nul = "data:image/jpeg;base64,iVBORw0KGgo'
+
+# A folder whose path, as given and in full, is longer than 260 characters.
+case_ LongFolderPath
+element=$(printf 'carpeta%.0s' {1..14})
+given d "largo/$element/$element/$element"
+given f "largo/$element/$element/$element/foto.jpg" cli/foto.jpg
+run -dir "largo/$element/$element/$element"
+expect 0 $'Procesando: foto.jpg\n  ✓ Generado: foto.base64\n'"$count1" ''
+holds "largo/$element/$element/$element/foto.base64" '^/9j/2w'
+same_as_linux "largo/$element/$element/$element/foto.base64"
+run -dir "largo\\$element\\$element\\$element" -tsgroup
+expect 0 $'Procesando: foto.jpg\n  ✓ Añadido: foto\n\n✓ Archivo generado: '"$element"$'.b64.ts\n1 imágenes procesadas correctamente\n' ''
+holds "largo/$element/$element/$element/$element.b64.ts" $'^// Imágenes generadas automáticamente\n\nexport const foto = "data:image/jpeg;base64,/9j/2w'
 
 case_ NotAnImage
 given d imagenes
