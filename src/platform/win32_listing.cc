@@ -20,10 +20,16 @@ std::wstring everyEntryIn(const std::wstring& folder) {
 void addEntry(std::vector<DirEntry>& entries, const WIN32_FIND_DATAW& found) {
   const std::wstring_view name = found.cFileName;
   if (name == L"." || name == L"..") return;
-  entries.push_back(DirEntry{utf8FromWide(name), isRealFolder(found.dwFileAttributes)});
+  entries.push_back(DirEntry{utf8FromWide(name), isRealFolder(found.dwFileAttributes),
+                             isLinkEntry(found.dwFileAttributes, found.dwReserved0)});
 }
 
 }  // namespace
+
+bool isLinkEntry(uint32_t attributes, uint32_t reparseTag) {
+  return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+         (reparseTag == IO_REPARSE_TAG_SYMLINK || reparseTag == IO_REPARSE_TAG_MOUNT_POINT);
+}
 
 bool isRealFolder(uint32_t attributes) {
   return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&

@@ -22,4 +22,9 @@ Result<std::vector<DirEntry>> listFolderEntries(const std::string& path);
 // Whether entry attributes name a real folder: a folder that is no reparse point.
 bool isRealFolder(uint32_t attributes);
 
+// Whether an entry's attributes and reparse tag name a symbolic link or a
+// junction; other reparse points (files kept in the cloud, say) are read as
+// they are.
+bool isLinkEntry(uint32_t attributes, uint32_t reparseTag);
+
 }  // namespace imgb64::platform

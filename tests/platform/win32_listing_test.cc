@@ -114,5 +114,22 @@ TEST(Win32Listing, AReparsePointIsNeverAFolder) {
   for (const auto& c : cases) EXPECT_EQ(isRealFolder(c.attributes), c.folder) << c.attributes;
 }
 
+TEST(Win32Listing, OnlySymbolicLinksAndJunctionsAreLinks) {
+  const struct {
+    DWORD attributes;
+    DWORD tag;
+    bool link;
+  } cases[] = {
+      {FILE_ATTRIBUTE_REPARSE_POINT, IO_REPARSE_TAG_SYMLINK, true},
+      {FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT, IO_REPARSE_TAG_MOUNT_POINT, true},
+      {FILE_ATTRIBUTE_REPARSE_POINT, IO_REPARSE_TAG_DEDUP, false},
+      {FILE_ATTRIBUTE_ARCHIVE, IO_REPARSE_TAG_SYMLINK, false},
+      {FILE_ATTRIBUTE_NORMAL, 0, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(isLinkEntry(c.attributes, c.tag), c.link) << c.attributes << " " << c.tag;
+  }
+}
+
 }  // namespace
 }  // namespace imgb64::platform
