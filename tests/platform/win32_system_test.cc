@@ -96,7 +96,7 @@ TEST(Win32Input, OpensFilesNamedLikeDevicesAndUnderLongPaths) {
     EXPECT_EQ(std::string(head.bytes.begin(), head.bytes.end()), content) << path;
     Result<std::unique_ptr<InputFile>> file = system->openInput(path);
     ASSERT_TRUE(file.ok()) << file.error().text();
-    Result<std::vector<uint8_t>> read = (*file)->readAll();
+    Result<std::vector<uint8_t>> read = (*file)->readAll({});
     ASSERT_TRUE(read.ok()) << read.error().text();
     EXPECT_EQ(std::string(read->begin(), read->end()), content) << path;
   }
