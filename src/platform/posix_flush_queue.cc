@@ -34,22 +34,19 @@ FlushQueue::~FlushQueue() {
 }
 
 // Called with the mutex held.
-void FlushQueue::startThreads() {
-  started_ = true;
+bool FlushQueue::startThread() {
   pthread_attr_t attributes;
-  if (::pthread_attr_init(&attributes) != 0) return;
+  if (::pthread_attr_init(&attributes) != 0) return false;
   ::pthread_attr_setstacksize(&attributes, std::max<size_t>(kStackBytes, PTHREAD_STACK_MIN));
   const auto run = [](void* queue) -> void* {
     static_cast<FlushQueue*>(queue)->work();
     return nullptr;
   };
-  threads_.reserve(threadCount_);
-  for (size_t i = 0; i < threadCount_; ++i) {
-    pthread_t thread;
-    if (::pthread_create(&thread, &attributes, run, this) != 0) break;
-    threads_.push_back(thread);
-  }
+  pthread_t thread;
+  const bool started = ::pthread_create(&thread, &attributes, run, this) == 0;
   ::pthread_attr_destroy(&attributes);
+  if (started) threads_.push_back(thread);
+  return started;
 }
 
 std::future<int> FlushQueue::flush(int fd) {
@@ -57,8 +54,10 @@ std::future<int> FlushQueue::flush(int fd) {
   std::future<int> result = promise.get_future();
   {
     std::lock_guard lock(mutex_);
-    if (!started_) startThreads();
-    if (!threads_.empty()) {
+    // A new thread only when every one there is busy: quick flushes keep a
+    // few threads, slow ones as many as they need.
+    const bool wanted = idle_ <= waiting_.size() && threads_.size() < threadCount_;
+    if ((wanted && startThread()) || !threads_.empty()) {
       waiting_.emplace_back(fd, std::move(promise));
       queued_.notify_one();
       return result;
@@ -74,7 +73,9 @@ void FlushQueue::work() {
   // threads never take a heap arena, and its address space, of their own.
   for (;;) {
     std::unique_lock lock(mutex_);
+    ++idle_;
     queued_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
+    --idle_;
     if (waiting_.empty()) return;
     std::pair<int, std::promise<int>> next = std::move(waiting_.front());
     waiting_.pop_front();

@@ -17,8 +17,9 @@ namespace imgb64::platform {
 
 class FlushQueue {
  public:
-  // The threads start with the first flush, each with a small stack of its
-  // own; where no thread can be had, a flush runs in the caller.
+  // At most `threads` threads, started as the flushes need them, each with a
+  // small stack of its own; where no thread can be had, a flush runs in the
+  // caller.
   explicit FlushQueue(size_t threads) : threadCount_(threads) {}
   // Waits for the flushes already asked for.
   ~FlushQueue();
@@ -30,7 +31,7 @@ class FlushQueue {
   std::future<int> flush(int fd);
 
  private:
-  void startThreads();
+  bool startThread();
   void work();
 
   const size_t threadCount_;
@@ -38,7 +39,7 @@ class FlushQueue {
   std::condition_variable queued_;
   std::deque<std::pair<int, std::promise<int>>> waiting_;
   std::vector<pthread_t> threads_;
-  bool started_ = false;
+  size_t idle_ = 0;  // threads waiting for a flush to do
   bool stopping_ = false;
 };
 
