@@ -69,7 +69,7 @@ make_tiny() {
 make_tiny tiny-1000 1000
 make_tiny tiny-10000 10000
 mkdir "$work/photos"
-cp "$photos"/*.jpg "$work/photos/"
+cp "$photos"/* "$work/photos/"
 sync
 
 # Wall seconds of one run of binary $1 on folder $2 with the command prefix
