@@ -29,19 +29,9 @@ images=200
 write_delay_us=2000
 rounds=3
 
-mkdir -p "$work/template"
-for i in $(seq -w 1 "$images"); do
-  case $((10#$i % 3)) in
-    0) cp "$fixtures/foto.jpg" "$work/template/img$i.jpg" ;;
-    1) cp "$fixtures/ancha.jpg" "$work/template/img$i.jpg" ;;
-    2) cp "$fixtures/logo.png" "$work/template/img$i.png" ;;
-  esac
-done
-
-make_folder() {
-  mkdir -p "$1/imagenes"
-  ln "$work/template/"* "$1/imagenes/"
-}
+# shellcheck source=../support/image_folders.sh
+source "$(dirname "$0")/../support/image_folders.sh"
+make_template "$images"
 
 # Whether a Base64 file decodes to a whole JPEG or PNG.
 whole_image() {

@@ -23,19 +23,9 @@ images=200
 rounds=3
 done_line='imágenes procesadas correctamente'
 
-mkdir -p "$work/template"
-for i in $(seq -w 1 "$images"); do
-  case $((10#$i % 3)) in
-    0) cp "$fixtures/foto.jpg" "$work/template/img$i.jpg" ;;
-    1) cp "$fixtures/ancha.jpg" "$work/template/img$i.jpg" ;;
-    2) cp "$fixtures/logo.png" "$work/template/img$i.png" ;;
-  esac
-done
-
-make_folder() {
-  mkdir -p "$1/imagenes"
-  ln "$work/template/"* "$1/imagenes/"
-}
+# shellcheck source=../support/image_folders.sh
+source "$(dirname "$0")/../support/image_folders.sh"
+make_template "$images"
 
 make_folder "$work/reference"
 (cd "$work/reference" && wine "$exe" -dir imagenes > /dev/null 2>&1 < /dev/null)
