@@ -15,6 +15,7 @@ namespace imgb64::platform {
 namespace {
 
 namespace fs = std::filesystem;
+using imgb64::testing::createDeepFolder;
 using imgb64::testing::createFolderExtended;
 using imgb64::testing::ScratchFolder;
 using imgb64::testing::ScratchFolderForAnyName;
@@ -79,11 +80,8 @@ TEST(Win32Listing, AFileFailsAtReaddirAndAMissingFolderAtOpen) {
 // 260 characters, with entries named like devices.
 TEST(Win32Listing, ListsFoldersNamedLikeDevicesAndUnderLongPaths) {
   ScratchFolderForAnyName root;
-  fs::path deep = root.path();
-  for (int level = 0; level < 3; ++level) {
-    deep /= std::string(120, 'l');
-    ASSERT_TRUE(createFolderExtended(deep));
-  }
+  const fs::path deep = createDeepFolder(root.path());
+  ASSERT_FALSE(deep.empty());
   ASSERT_TRUE(createFolderExtended(root / "aux"));
   ASSERT_TRUE(createFolderExtended(root / "con"));
   for (const fs::path& folder : {root / "aux", root / "con", deep}) {

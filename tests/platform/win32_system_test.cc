@@ -13,7 +13,7 @@ namespace imgb64::platform {
 namespace {
 
 namespace fs = std::filesystem;
-using imgb64::testing::createFolderExtended;
+using imgb64::testing::createDeepFolder;
 using imgb64::testing::ScratchFolder;
 using imgb64::testing::ScratchFolderForAnyName;
 using imgb64::testing::utf8Of;
@@ -77,11 +77,8 @@ TEST(Win32HeadHint, GivesAFileSizeAndFirstBytesAndNothingForAnythingElse) {
 // limit of 260 characters, are files like any other.
 TEST(Win32Input, OpensFilesNamedLikeDevicesAndUnderLongPaths) {
   ScratchFolderForAnyName root;
-  fs::path deep = root.path();
-  for (int level = 0; level < 3; ++level) {
-    deep /= std::string(120, 'l');
-    ASSERT_TRUE(createFolderExtended(deep));
-  }
+  const fs::path deep = createDeepFolder(root.path());
+  ASSERT_FALSE(deep.empty());
   std::vector<fs::path> inputs = {deep / "foto.jpg"};
   for (const char* name : {"aux.png", "com1.jpg", "con.png", "nul.png", "lpt1.png", "prn.png"}) {
     inputs.push_back(root / name);

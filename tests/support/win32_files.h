@@ -20,6 +20,17 @@ inline bool createFolderExtended(const std::filesystem::path& absolute) {
   return CreateDirectoryW(extendedOf(absolute).c_str(), nullptr) != 0;
 }
 
+// Three folders of 120 characters each, one inside the other, under `root`:
+// the innermost one, whose path passes the usual limit; empty on failure.
+inline std::filesystem::path createDeepFolder(const std::filesystem::path& root) {
+  std::filesystem::path deep = root;
+  for (int level = 0; level < 3; ++level) {
+    deep /= std::string(120, 'l');
+    if (!createFolderExtended(deep)) return {};
+  }
+  return deep;
+}
+
 inline bool writeFileExtended(const std::filesystem::path& absolute, const std::string& content) {
   const HANDLE file = CreateFileW(extendedOf(absolute).c_str(), GENERIC_WRITE, 0, nullptr,
                                   CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
