@@ -45,45 +45,46 @@ HWY_INLINE V8 loadSamples(const uint8_t* component, size_t span, size_t at) {
   return hn::BitCast(D8(), hn::Or(wide, hn::ShiftLeft<8>(wide)));
 }
 
-// Eight rows of a group's samples in; out, in every 128-bit block, each
-// pixel's eight samples in row order: interleaving pairs of rows, then pairs
-// of pairs, then fours. Vector k of the output (at out + k * kGroup) holds, in
-// each block, pixels 2k and 2k + 1 of that block's sixteen.
+// Eight rows of a group's samples in; out, in every 128-bit block, the
+// samples of a pair of neighbouring pixels p and q in the order p0 p1 q0 q1
+// p2 p3 q2 q3 p4 p5 q4 q5 p6 p7 q6 q7 (pixel, row): interleaving pairs of rows
+// as 16-bit values, then those of rows 0, 2, 4 and 6 pixel pair by pixel pair.
+// Vector k of the output (at out + k * kGroup) holds, in each block, pixels 2k
+// and 2k + 1 of that block's sixteen.
 HWY_INLINE void transposeSamples(const V8 (&rows)[kBlockRows], uint8_t* out) {
   const D8 d8;
   const hn::Repartition<uint16_t, D8> d16;
   const hn::Repartition<uint32_t, D8> d32;
-  // pairs[r + h]: rows r and r + 1 of pixels 8h .. 8h + 7, for even r.
-  hn::Vec<decltype(d16)> pairs[kBlockRows];
+  const hn::Repartition<uint64_t, D8> d64;
+  // pairs[r / 2][h]: rows r and r + 1 of pixels 8h .. 8h + 7, for even r.
+  hn::Vec<decltype(d32)> pairs[kBlockRows / 2][2];
   for (size_t r = 0; r < kBlockRows; r += 2) {
-    pairs[r] = hn::BitCast(d16, hn::InterleaveLower(d8, rows[r], rows[r + 1]));
-    pairs[r + 1] = hn::BitCast(d16, hn::InterleaveUpper(d8, rows[r], rows[r + 1]));
-  }
-  // fours[4h + 2q + s]: rows 4q .. 4q + 3 of pixels 8h + 4s .. 8h + 4s + 3.
-  hn::Vec<decltype(d32)> fours[kBlockRows];
-  for (size_t h = 0; h < 2; ++h) {
-    for (size_t q = 0; q < 2; ++q) {
-      const auto upper = pairs[4 * q + h];
-      const auto lower = pairs[4 * q + 2 + h];
-      fours[4 * h + 2 * q] = hn::BitCast(d32, hn::InterleaveLower(d16, upper, lower));
-      fours[4 * h + 2 * q + 1] = hn::BitCast(d32, hn::InterleaveUpper(d16, upper, lower));
-    }
+    pairs[r / 2][0] = hn::BitCast(d32, hn::InterleaveLower(d8, rows[r], rows[r + 1]));
+    pairs[r / 2][1] = hn::BitCast(d32, hn::InterleaveUpper(d8, rows[r], rows[r + 1]));
   }
   for (size_t h = 0; h < 2; ++h) {
-    for (size_t s = 0; s < 2; ++s) {
-      const auto top = fours[4 * h + s];
-      const auto bottom = fours[4 * h + 2 + s];
-      uint8_t* pair = out + (4 * h + 2 * s) * kGroup;
-      hn::StoreU(hn::BitCast(d8, hn::InterleaveLower(d32, top, bottom)), d8, pair);
-      hn::StoreU(hn::BitCast(d8, hn::InterleaveUpper(d32, top, bottom)), d8, pair + kGroup);
+    // As 32-bit values, pairs of pixels: rows 0 to 3, then rows 4 to 7.
+    const auto low = [&](size_t a, size_t b) {
+      return hn::BitCast(d64, hn::InterleaveLower(d32, pairs[a][h], pairs[b][h]));
+    };
+    const auto high = [&](size_t a, size_t b) {
+      return hn::BitCast(d64, hn::InterleaveUpper(d32, pairs[a][h], pairs[b][h]));
+    };
+    const auto top = {low(0, 1), high(0, 1)};
+    const auto bottom = {low(2, 3), high(2, 3)};
+    uint8_t* pair = out + 4 * h * kGroup;
+    size_t k = 0;
+    for (auto t = top.begin(), b = bottom.begin(); t != top.end(); ++t, ++b, k += 2) {
+      hn::StoreU(hn::BitCast(d8, hn::InterleaveLower(d64, *t, *b)), d8, pair + k * kGroup);
+      hn::StoreU(hn::BitCast(d8, hn::InterleaveUpper(d64, *t, *b)), d8, pair + (k + 1) * kGroup);
     }
   }
 }
 
-// Where transposeSamples put the samples of pixel p of the group.
+// Where transposeSamples put the samples of pixel pair p, p + 1 (p even).
 constexpr size_t transposedAt(size_t p) {
   const size_t inBlock = p % kBlockPixels;
-  return inBlock / 2 * kGroup + p / kBlockPixels * kBlockPixels + inBlock % 2 * kBlockRows;
+  return inBlock / 2 * kGroup + p / kBlockPixels * kBlockPixels;
 }
 
 // The block's values of the group's pixels from `at` on.
@@ -101,27 +102,30 @@ HWY_INLINE void fillGroup(const BlockComponents& components, size_t chromaSpan, 
   }
   const hn::ScalableTag<uint32_t> d32;
   const hn::Rebind<uint8_t, decltype(d32)> d8;
-  const hn::Rebind<int32_t, decltype(d32)> di;
-  const hn::Half<decltype(di)> dHalf;
-  const hn::Rebind<double, decltype(dHalf)> dd;
-  const size_t lanes = hn::Lanes(d32);
-  const size_t half = lanes / 2;  // at most kBlockRows: one pixel's rows or part of them
-  const auto store = [&](hn::Vec<decltype(d32)> channel, size_t c, size_t i) {
-    const auto values = hn::BitCast(di, channel);
-    const auto valuesAt = [&](size_t j) {
-      return out + j / kBlockRows * kYCbCrPixelValues + c * kBlockRows + j % kBlockRows;
-    };
-    hn::StoreU(hn::PromoteTo(dd, hn::LowerHalf(dHalf, values)), dd, valuesAt(i));
-    hn::StoreU(hn::PromoteTo(dd, hn::UpperHalf(dHalf, values)), dd, valuesAt(i + half));
+  const hn::Repartition<double, decltype(d32)> dd;
+  const hn::Repartition<uint64_t, decltype(d32)> d64;
+  // 2^52 as a double; with a value below 2^32 as its low 32 bits, 2^52 plus it.
+  const auto exponent = hn::Set(d32, 0x43300000u);
+  const auto twoTo52 = hn::BitCast(dd, hn::Set(d64, 0x4330000000000000ull));
+  const size_t lanes = hn::Lanes(d32);  // 4, 8 or 16: rows 0 to lanes / 2 - 1 of p and q
+  const size_t rowsPerLoad = lanes / 2;
+  const auto store = [&](hn::Vec<decltype(d32)> channel, size_t c, size_t p, size_t row) {
+    double* first = out + p * kYCbCrPixelValues + c * kBlockRows + row;
+    const auto low = hn::BitCast(dd, hn::InterleaveLower(d32, channel, exponent));
+    const auto high = hn::BitCast(dd, hn::InterleaveUpper(d32, channel, exponent));
+    hn::StoreU(hn::Sub(low, twoTo52), dd, first);
+    hn::StoreU(hn::Sub(high, twoTo52), dd, first + kYCbCrPixelValues);
   };
-  // `lanes` divides a pair of pixels' samples, so each load stays in one pair.
-  for (size_t i = 0; i < kGroup * kBlockRows; i += lanes) {
-    const size_t from = transposedAt(i / kBlockRows) + i % kBlockRows;
-    const auto rgb = jfifRgb(d32, hn::LoadU(d8, samples[0] + from),
-                             hn::LoadU(d8, samples[1] + from), hn::LoadU(d8, samples[2] + from));
-    store(rgb.r, 0, i);
-    store(rgb.g, 1, i);
-    store(rgb.b, 2, i);
+  for (size_t p = 0; p < kGroup; p += 2) {
+    const size_t from = transposedAt(p);
+    for (size_t row = 0; row < kBlockRows; row += rowsPerLoad) {
+      const size_t at = from + 2 * row;
+      const auto rgb = jfifRgb(d32, hn::LoadU(d8, samples[0] + at), hn::LoadU(d8, samples[1] + at),
+                               hn::LoadU(d8, samples[2] + at));
+      store(rgb.r, 0, p, row);
+      store(rgb.g, 1, p, row);
+      store(rgb.b, 2, p, row);
+    }
   }
 }
 
