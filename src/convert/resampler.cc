@@ -21,11 +21,12 @@ namespace {
 constexpr size_t kStripBytes = 128 * 1024;
 
 // Source rows are read a batch at a time and only then resampled, so that the
-// decoder runs for milliseconds on end: processors that lower their clock
-// while wide vector arithmetic runs, and for a while after, would otherwise
-// slow the decoder down between every two blocks. A batch holds whole blocks
-// of rows, at most this many bytes of them unless one block is larger.
-constexpr size_t kBatchBytes = 2 * 1024 * 1024;
+// decoder runs several rows on end. A batch stays small enough to share the
+// second-level cache with the strip's block and the ring of resampled rows:
+// batches of 2 MiB made a photo's conversion 8 to 15 % slower on one core, as
+// the rows went out to the third-level cache and back. A batch holds whole
+// blocks of rows, at most this many bytes of them unless one block is larger.
+constexpr size_t kBatchBytes = 64 * 1024;
 constexpr size_t kMaxBatchRows = 256;
 
 // Doubles starting on a cache line, so that no vector load of a block's values
