@@ -52,6 +52,14 @@ bool FlushQueue::startThread() {
 std::future<int> FlushQueue::flush(int fd) {
   std::promise<int> promise;
   std::future<int> result = promise.get_future();
+  if (!queueing_.load(std::memory_order_relaxed)) {
+    const auto start = std::chrono::steady_clock::now();
+    promise.set_value(flushData(fd));
+    if (std::chrono::steady_clock::now() - start >= quick_) {
+      queueing_.store(true, std::memory_order_relaxed);
+    }
+    return result;
+  }
   {
     std::lock_guard lock(mutex_);
     // A new thread only when every one there is busy: quick flushes keep a

@@ -5,6 +5,8 @@
 
 #include <pthread.h>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -19,8 +21,12 @@ class FlushQueue {
  public:
   // At most `threads` threads, started as the flushes need them, each with a
   // small stack of its own; where no thread can be had, a flush runs in the
-  // caller.
-  explicit FlushQueue(size_t threads) : threadCount_(threads) {}
+  // caller. Flushes run in the caller too as long as every one has taken less
+  // than `quick` (memory, say, or a disk that keeps no promise), where handing
+  // them to another thread would cost more than they do.
+  explicit FlushQueue(size_t threads,
+                      std::chrono::microseconds quick = std::chrono::microseconds{100})
+      : threadCount_(threads), quick_(quick) {}
   // Waits for the flushes already asked for.
   ~FlushQueue();
   FlushQueue(const FlushQueue&) = delete;
@@ -35,6 +41,8 @@ class FlushQueue {
   void work();
 
   const size_t threadCount_;
+  const std::chrono::microseconds quick_;
+  std::atomic<bool> queueing_ = false;  // once a flush took longer than quick_
   std::mutex mutex_;
   std::condition_variable queued_;
   std::deque<std::pair<int, std::promise<int>>> waiting_;

@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <iterator>
 #include <future>
 #include <vector>
 
@@ -14,10 +17,20 @@ namespace imgb64::platform {
 namespace {
 
 using imgb64::testing::ScratchFolder;
+using std::chrono::hours;
+using std::chrono::microseconds;
+
+// Every flush counts as slow, so that after the first one they go to threads.
+constexpr microseconds kAllSlow{0};
+
+size_t threadsOfThisProcess() {
+  return static_cast<size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                                           std::filesystem::directory_iterator()));
+}
 
 TEST(FlushQueue, FlushesManyFilesAtOnceAndTellsEachOutcome) {
   ScratchFolder root;
-  FlushQueue queue(4);
+  FlushQueue queue(4, kAllSlow);
   std::vector<int> fds;
   std::vector<std::future<int>> results;
   for (int i = 0; i < 20; ++i) {
@@ -46,12 +59,39 @@ TEST(FlushQueue, EndsOnlyOnceEveryFlushAskedForIsDone) {
   ASSERT_GE(fd, 0);
   std::vector<std::future<int>> results;
   {
-    FlushQueue queue(2);
+    FlushQueue queue(2, kAllSlow);
     for (int i = 0; i < 50; ++i) results.push_back(queue.flush(fd));
   }
   for (std::future<int>& result : results) {
     ASSERT_EQ(result.wait_for(std::chrono::seconds(0)), std::future_status::ready);
     EXPECT_EQ(result.get(), 0);
+  }
+  ::close(fd);
+}
+
+// Flushes quicker than the queue's bound run in the caller and start no
+// thread; once one has taken longer, the rest go to threads.
+TEST(FlushQueue, QuickFlushesRunInTheCallerAndSlowOnesOnThreads) {
+  ScratchFolder root;
+  const std::string path = (root / "f").string();
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0);
+  const size_t before = threadsOfThisProcess();
+  {
+    FlushQueue quick(4, hours(1));
+    for (int i = 0; i < 20; ++i) {
+      std::future<int> result = quick.flush(fd);
+      ASSERT_EQ(result.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+      EXPECT_EQ(result.get(), 0);
+    }
+    EXPECT_EQ(threadsOfThisProcess(), before);
+  }
+  {
+    FlushQueue slow(4, kAllSlow);
+    std::vector<std::future<int>> results;
+    for (int i = 0; i < 20; ++i) results.push_back(slow.flush(fd));
+    EXPECT_GT(threadsOfThisProcess(), before);
+    for (std::future<int>& result : results) EXPECT_EQ(result.get(), 0);
   }
   ::close(fd);
 }
