@@ -57,17 +57,20 @@ inline size_t nextToStart(size_t first, size_t end, size_t nextToConsume,
 }
 
 // How many workers a run starts with, and how long the caller waits for an
-// item before it starts the others.
+// item before it starts one more.
 inline constexpr size_t kFirstWorkers = 2;
 inline constexpr std::chrono::microseconds kPatience{1000};
+// The window moves by a part of it before a waiting worker is woken.
+inline constexpr size_t kRoomBatches = 8;
 
 // Calls produce(i) for i in [0, count) on up to `workers` threads and
 // consume(i, result) on the calling thread in increasing i. At most `window`
 // items are produced but not yet consumed, which bounds the memory in flight;
 // there are never more workers than the window holds items. Cheap items keep
-// the caller busy consuming, and more workers would only wait for room: a run
-// starts kFirstWorkers and the others once the caller has had to wait
-// kPatience for an item. One worker is one thread beside the calling one, so
+// the caller busy consuming, and more workers would only wait for room and
+// contend for the folder: a run starts kFirstWorkers and one more for every
+// kPatience that the caller waits for an item, so that costly items have
+// every worker within milliseconds and cheap ones keep to a few. One worker is one thread beside the calling one, so
 // that it goes on producing while the caller waits in consume (for a disk,
 // say); a single item, or a window below 2, runs on the calling thread, one
 // item at a time, and so does a run that can have no thread.
@@ -143,15 +146,20 @@ void runOrdered(size_t count, size_t workers, size_t window,
   };
   startWorkers(std::min(workers, kFirstWorkers));
   if (threads.empty()) return oneByOne();
+  // While the caller keeps up, a waiting worker is woken once the window has
+  // moved by this many items, rather than for every one.
+  const size_t roomBatch = std::max<size_t>(1, window / kRoomBatches);
   for (; nextToConsume < count;) {
     announce(nextToConsume);
     std::optional<T> result;
     {
       std::unique_lock lock(mutex);
       const auto ready = [&] { return done[nextToConsume].has_value(); };
-      if (threads.size() < workers && !nextDone.wait_for(lock, kPatience, ready)) {
+      // The item waited for may lie in room that no worker was woken for.
+      if (!started[nextToConsume] && waitingForRoom > 0) roomMade.notify_one();
+      while (threads.size() < workers && !nextDone.wait_for(lock, kPatience, ready)) {
         lock.unlock();
-        startWorkers(workers);
+        startWorkers(threads.size() + 1);
         lock.lock();
       }
       nextDone.wait(lock, ready);
@@ -163,7 +171,8 @@ void runOrdered(size_t count, size_t workers, size_t window,
     {
       std::lock_guard lock(mutex);
       ++nextToConsume;
-      someoneWaits = waitingForRoom > 0 && firstUnstarted < count;
+      someoneWaits =
+          waitingForRoom > 0 && firstUnstarted < count && nextToConsume % roomBatch == 0;
     }
     if (someoneWaits) roomMade.notify_one();
   }
