@@ -70,10 +70,11 @@ inline constexpr size_t kRoomBatches = 8;
 // the caller busy consuming, and more workers would only wait for room and
 // contend for the folder: a run starts kFirstWorkers and one more for every
 // kPatience that the caller waits for an item, so that costly items have
-// every worker within milliseconds and cheap ones keep to a few. One worker is one thread beside the calling one, so
-// that it goes on producing while the caller waits in consume (for a disk,
-// say); a single item, or a window below 2, runs on the calling thread, one
-// item at a time, and so does a run that can have no thread.
+// every worker within milliseconds and cheap ones keep to a few. One worker
+// is one thread beside the calling one, so that it goes on producing while
+// the caller waits in consume (for a disk, say); a single item, or a window
+// below 2, runs on the calling thread, one item at a time, and so does a run
+// that can have no thread.
 template <typename T>
 void runOrdered(size_t count, size_t workers, size_t window,
                 const std::function<T(size_t)>& produce,
@@ -171,8 +172,7 @@ void runOrdered(size_t count, size_t workers, size_t window,
     {
       std::lock_guard lock(mutex);
       ++nextToConsume;
-      someoneWaits =
-          waitingForRoom > 0 && firstUnstarted < count && nextToConsume % roomBatch == 0;
+      someoneWaits = waitingForRoom > 0 && firstUnstarted < count && nextToConsume % roomBatch == 0;
     }
     if (someoneWaits) roomMade.notify_one();
   }

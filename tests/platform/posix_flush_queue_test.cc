@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
-#include <iterator>
 #include <future>
+#include <iterator>
 #include <vector>
 
 #include "support/files.h"
