@@ -53,30 +53,27 @@ HWY_INLINE V8 loadSamples(const uint8_t* component, size_t span, size_t at) {
 // and 2k + 1 of that block's sixteen.
 HWY_INLINE void transposeSamples(const V8 (&rows)[kBlockRows], uint8_t* out) {
   const D8 d8;
-  const hn::Repartition<uint16_t, D8> d16;
   const hn::Repartition<uint32_t, D8> d32;
   const hn::Repartition<uint64_t, D8> d64;
+  // The lower or upper halves of each 128-bit block of a and b, interleaved.
+  const auto interleave = [](auto d, bool upper, auto a, auto b) {
+    return upper ? hn::InterleaveUpper(d, a, b) : hn::InterleaveLower(d, a, b);
+  };
   // pairs[r / 2][h]: rows r and r + 1 of pixels 8h .. 8h + 7, for even r.
   hn::Vec<decltype(d32)> pairs[kBlockRows / 2][2];
   for (size_t r = 0; r < kBlockRows; r += 2) {
-    pairs[r / 2][0] = hn::BitCast(d32, hn::InterleaveLower(d8, rows[r], rows[r + 1]));
-    pairs[r / 2][1] = hn::BitCast(d32, hn::InterleaveUpper(d8, rows[r], rows[r + 1]));
+    for (size_t h = 0; h < 2; ++h) {
+      pairs[r / 2][h] = hn::BitCast(d32, interleave(d8, h == 1, rows[r], rows[r + 1]));
+    }
   }
   for (size_t h = 0; h < 2; ++h) {
-    // As 32-bit values, pairs of pixels: rows 0 to 3, then rows 4 to 7.
-    const auto low = [&](size_t a, size_t b) {
-      return hn::BitCast(d64, hn::InterleaveLower(d32, pairs[a][h], pairs[b][h]));
-    };
-    const auto high = [&](size_t a, size_t b) {
-      return hn::BitCast(d64, hn::InterleaveUpper(d32, pairs[a][h], pairs[b][h]));
-    };
-    const auto top = {low(0, 1), high(0, 1)};
-    const auto bottom = {low(2, 3), high(2, 3)};
-    uint8_t* pair = out + 4 * h * kGroup;
-    size_t k = 0;
-    for (auto t = top.begin(), b = bottom.begin(); t != top.end(); ++t, ++b, k += 2) {
-      hn::StoreU(hn::BitCast(d8, hn::InterleaveLower(d64, *t, *b)), d8, pair + k * kGroup);
-      hn::StoreU(hn::BitCast(d8, hn::InterleaveUpper(d64, *t, *b)), d8, pair + (k + 1) * kGroup);
+    for (size_t half = 0; half < 2; ++half) {
+      // As 64-bit values, of pixel pairs: rows 0 to 3, and rows 4 to 7.
+      const auto top = hn::BitCast(d64, interleave(d32, half == 1, pairs[0][h], pairs[1][h]));
+      const auto bottom = hn::BitCast(d64, interleave(d32, half == 1, pairs[2][h], pairs[3][h]));
+      uint8_t* pair = out + (4 * h + 2 * half) * kGroup;
+      hn::StoreU(hn::BitCast(d8, hn::InterleaveLower(d64, top, bottom)), d8, pair);
+      hn::StoreU(hn::BitCast(d8, hn::InterleaveUpper(d64, top, bottom)), d8, pair + kGroup);
     }
   }
 }
