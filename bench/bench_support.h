@@ -15,12 +15,12 @@
 #include <utility>
 #include <vector>
 
-#include "convert/detect.h"
-#include "convert/fit.h"
-#include "convert/image.h"
-#include "convert/jpeg_decoder.h"
-#include "convert/png_decoder.h"
-#include "convert/resampler.h"
+#include "codec/detect.h"
+#include "codec/jpeg/decoder.h"
+#include "codec/png/decoder.h"
+#include "image/image.h"
+#include "resample/fit.h"
+#include "resample/resampler.h"
 
 namespace imgb64::bench {
 
@@ -60,19 +60,19 @@ inline std::optional<std::vector<uint8_t>> readInput(benchmark::State& state,
   return content;
 }
 
-inline Result<std::unique_ptr<convert::RowSource>> openImage(std::span<const uint8_t> content) {
-  Result<convert::Format> format = convert::detectFormat(content);
+inline Result<std::unique_ptr<image::RowSource>> openImage(std::span<const uint8_t> content) {
+  Result<image::Format> format = codec::detectFormat(content);
   if (!format) return format.error();
-  return *format == convert::Format::kPng ? convert::openPng(content) : convert::openJpeg(content);
+  return *format == image::Format::kPng ? codec::openPng(content) : codec::openJpeg(content);
 }
 
 // The rows of a raster that stays with its owner, so that a benchmark of a
 // later stage times no copy of the whole raster.
-class BorrowedRows final : public convert::RowSource {
+class BorrowedRows final : public image::RowSource {
  public:
-  BorrowedRows(const convert::Image& image, convert::ImageInfo info)
+  BorrowedRows(const image::Image& image, image::ImageInfo info)
       : image_(image), info_(std::move(info)) {}
-  const convert::ImageInfo& info() const override { return info_; }
+  const image::ImageInfo& info() const override { return info_; }
   Status readRow(uint8_t* out) override {
     std::copy_n(image_.row(next_), image_.stride(), out);
     ++next_;
@@ -80,26 +80,26 @@ class BorrowedRows final : public convert::RowSource {
   }
 
  private:
-  const convert::Image& image_;
-  convert::ImageInfo info_;
+  const image::Image& image_;
+  image::ImageInfo info_;
   int64_t next_ = 0;
 };
 
 // A decoded image in stored orientation, with what its decoder reported.
 struct Decoded {
-  convert::ImageInfo info;
-  convert::Image image;
+  image::ImageInfo info;
+  image::Image image;
 };
 
 inline std::optional<Decoded> decodeWhole(benchmark::State& state,
                                           std::span<const uint8_t> content) {
-  Result<std::unique_ptr<convert::RowSource>> source = openImage(content);
+  Result<std::unique_ptr<image::RowSource>> source = openImage(content);
   if (!source) {
     state.SkipWithError(source.error().text().c_str());
     return std::nullopt;
   }
-  const convert::ImageInfo info = (*source)->info();
-  Result<convert::Image> image = convert::readWholeImage(**source);
+  const image::ImageInfo info = (*source)->info();
+  Result<image::Image> image = image::readWholeImage(**source);
   if (!image) {
     state.SkipWithError(image.error().text().c_str());
     return std::nullopt;
@@ -108,8 +108,8 @@ inline std::optional<Decoded> decodeWhole(benchmark::State& state,
 }
 
 // The canvas size that the conversion gives this image at the default limits.
-inline convert::FitTarget fittedSize(const convert::ImageInfo& info) {
-  return convert::fitImage(info.width, info.height, kFitWidth, 0);
+inline resample::FitTarget fittedSize(const image::ImageInfo& info) {
+  return resample::fitImage(info.width, info.height, kFitWidth, 0);
 }
 
 }  // namespace imgb64::bench

@@ -37,17 +37,17 @@ BENCHMARK(BM_LibjpegDecodeYCbCrRepeatedChroma)->Unit(benchmark::kMillisecond);
 // Every row of `input` through one of the tool's
 // decoders, into one row buffer.
 void runRowSource(benchmark::State& state, const bench::BenchInput& input,
-                  Result<std::unique_ptr<convert::RowSource>> (*open)(std::span<const uint8_t>)) {
+                  Result<std::unique_ptr<image::RowSource>> (*open)(std::span<const uint8_t>)) {
   const std::optional<std::vector<uint8_t>> content = readInput(state, input);
   if (!content) return;
   for (auto _ : state) {
-    Result<std::unique_ptr<convert::RowSource>> source = open(*content);
+    Result<std::unique_ptr<image::RowSource>> source = open(*content);
     if (!source) {
       state.SkipWithError(source.error().text().c_str());
       return;
     }
-    const convert::ImageInfo& info = (*source)->info();
-    std::vector<uint8_t> row(static_cast<size_t>(info.width) * bytesPerPixel(info.layout));
+    const image::ImageInfo& info = (*source)->info();
+    std::vector<uint8_t> row(static_cast<size_t>(info.width) * image::bytesPerPixel(info.layout));
     for (int64_t y = 0; y < info.height; ++y) {
       if (Status status = (*source)->readRow(row.data()); !status) {
         state.SkipWithError(status.error().text().c_str());
@@ -58,7 +58,7 @@ void runRowSource(benchmark::State& state, const bench::BenchInput& input,
   }
 }
 
-void BM_JpegRowSource(benchmark::State& state) { runRowSource(state, kPhoto, convert::openJpeg); }
+void BM_JpegRowSource(benchmark::State& state) { runRowSource(state, kPhoto, codec::openJpeg); }
 BENCHMARK(BM_JpegRowSource)->Unit(benchmark::kMillisecond);
 
 void runSpngDecode(benchmark::State& state, int format) {
@@ -80,7 +80,7 @@ BENCHMARK(BM_LibspngDecodeAsStored)->Unit(benchmark::kMillisecond);
 void BM_LibspngDecodeRgba8(benchmark::State& state) { runSpngDecode(state, SPNG_FMT_RGBA8); }
 BENCHMARK(BM_LibspngDecodeRgba8)->Unit(benchmark::kMillisecond);
 
-void BM_PngRowSource(benchmark::State& state) { runRowSource(state, kPng, convert::openPng); }
+void BM_PngRowSource(benchmark::State& state) { runRowSource(state, kPng, codec::openPng); }
 BENCHMARK(BM_PngRowSource)->Unit(benchmark::kMillisecond);
 
 }  // namespace

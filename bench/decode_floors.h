@@ -10,7 +10,7 @@
 #include <jpeglib.h>
 #include <spng.h>
 
-#include "convert/libjpeg_glue.h"
+#include "codec/jpeg/libjpeg_glue.h"
 
 namespace imgb64::bench {
 
@@ -25,11 +25,11 @@ inline bool libjpegDecode(std::span<const uint8_t> jpeg, const DecodeSettings& s
                           std::vector<uint8_t>& pixels) {
   struct State {
     jpeg_decompress_struct cinfo;
-    convert::LibjpegErrorManager errors;
+    codec::LibjpegErrorManager errors;
   } state{};
-  state.cinfo.err = convert::initErrorManager(state.errors);
+  state.cinfo.err = codec::initErrorManager(state.errors);
   jpeg_decompress_struct* const cinfo = &state.cinfo;
-  const bool ok = convert::runLibjpeg(state.errors, [cinfo, jpeg, settings, &pixels] {
+  const bool ok = codec::runLibjpeg(state.errors, [cinfo, jpeg, settings, &pixels] {
     jpeg_create_decompress(cinfo);
     jpeg_mem_src(cinfo, jpeg.data(), jpeg.size());
     jpeg_read_header(cinfo, TRUE);

@@ -3,9 +3,9 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_support.h"
+#include "codec/jpeg/encoder.h"
+#include "codec/png/encoder.h"
 #include "convert/base64.h"
-#include "convert/jpeg_encoder.h"
-#include "convert/png_encoder.h"
 
 namespace imgb64::bench {
 namespace {
@@ -13,18 +13,18 @@ namespace {
 constexpr int64_t kQuality = 80;
 
 // The resampled canvas of the input, or nothing after skipping the benchmark.
-std::optional<convert::Image> fittedCanvas(benchmark::State& state, const BenchInput& input) {
+std::optional<image::Image> fittedCanvas(benchmark::State& state, const BenchInput& input) {
   const std::optional<std::vector<uint8_t>> content = readInput(state, input);
   if (!content) return std::nullopt;
-  Result<std::unique_ptr<convert::RowSource>> source = openImage(*content);
+  Result<std::unique_ptr<image::RowSource>> source = openImage(*content);
   if (!source) {
     state.SkipWithError(source.error().text().c_str());
     return std::nullopt;
   }
-  const convert::FitTarget target = fittedSize((*source)->info());
-  Result<convert::Image> canvas =
-      target.resize ? convert::resampleToCanvas(**source, target.width, target.height)
-                    : convert::readWholeImage(**source);
+  const resample::FitTarget target = fittedSize((*source)->info());
+  Result<image::Image> canvas =
+      target.resize ? resample::resampleToCanvas(**source, target.width, target.height)
+                    : image::readWholeImage(**source);
   if (!canvas) {
     state.SkipWithError(canvas.error().text().c_str());
     return std::nullopt;
@@ -33,10 +33,10 @@ std::optional<convert::Image> fittedCanvas(benchmark::State& state, const BenchI
 }
 
 void BM_EncodeJpeg(benchmark::State& state) {
-  const std::optional<convert::Image> canvas = fittedCanvas(state, kPhoto);
+  const std::optional<image::Image> canvas = fittedCanvas(state, kPhoto);
   if (!canvas) return;
   for (auto _ : state) {
-    Result<std::vector<uint8_t>> encoded = convert::encodeJpeg(*canvas, kQuality);
+    Result<std::vector<uint8_t>> encoded = codec::encodeJpeg(*canvas, kQuality);
     if (!encoded) {
       state.SkipWithError(encoded.error().text().c_str());
       return;
@@ -47,10 +47,10 @@ void BM_EncodeJpeg(benchmark::State& state) {
 BENCHMARK(BM_EncodeJpeg)->Unit(benchmark::kMillisecond);
 
 void BM_EncodePng(benchmark::State& state) {
-  const std::optional<convert::Image> canvas = fittedCanvas(state, kPng);
+  const std::optional<image::Image> canvas = fittedCanvas(state, kPng);
   if (!canvas) return;
   for (auto _ : state) {
-    Result<std::vector<uint8_t>> encoded = convert::encodePng(*canvas);
+    Result<std::vector<uint8_t>> encoded = codec::encodePng(*canvas);
     if (!encoded) {
       state.SkipWithError(encoded.error().text().c_str());
       return;
@@ -61,9 +61,9 @@ void BM_EncodePng(benchmark::State& state) {
 BENCHMARK(BM_EncodePng)->Unit(benchmark::kMillisecond);
 
 void BM_Base64OfEncodedPhoto(benchmark::State& state) {
-  const std::optional<convert::Image> canvas = fittedCanvas(state, kPhoto);
+  const std::optional<image::Image> canvas = fittedCanvas(state, kPhoto);
   if (!canvas) return;
-  Result<std::vector<uint8_t>> encoded = convert::encodeJpeg(*canvas, kQuality);
+  Result<std::vector<uint8_t>> encoded = codec::encodeJpeg(*canvas, kQuality);
   if (!encoded) {
     state.SkipWithError(encoded.error().text().c_str());
     return;

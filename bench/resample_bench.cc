@@ -12,14 +12,14 @@ void runResample(benchmark::State& state, const BenchInput& input) {
   if (!content) return;
   const std::optional<Decoded> decoded = decodeWhole(state, *content);
   if (!decoded) return;
-  const convert::FitTarget target = fittedSize(decoded->info);
+  const resample::FitTarget target = fittedSize(decoded->info);
   if (!target.resize) {
     state.SkipWithError("the image already fits: nothing to resample");
     return;
   }
   for (auto _ : state) {
     BorrowedRows rows(decoded->image, decoded->info);
-    Result<convert::Image> canvas = convert::resampleToCanvas(rows, target.width, target.height);
+    Result<image::Image> canvas = resample::resampleToCanvas(rows, target.width, target.height);
     if (!canvas) {
       state.SkipWithError(canvas.error().text().c_str());
       return;

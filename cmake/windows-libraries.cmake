@@ -12,11 +12,16 @@ find_library(IMGB64_DEFLATE_LIBRARY NAMES libdeflate.a REQUIRED)
 find_library(IMGB64_ZLIB_LIBRARY NAMES libz.a REQUIRED)
 find_library(IMGB64_HWY_LIBRARY NAMES libhwy.a REQUIRED)
 
-target_include_directories(imgb64_image_libraries INTERFACE ${IMGB64_IMAGE_INCLUDE_DIR})
+# The headers of all of them are in one folder.
+foreach(library imgb64_libjpeg imgb64_libspng imgb64_libdeflate imgb64_highway)
+  target_include_directories(${library} INTERFACE ${IMGB64_IMAGE_INCLUDE_DIR})
+endforeach()
 # libspng's header declares its functions for a DLL unless SPNG_STATIC is set.
 # Likewise Highway's, unless HWY_STATIC_DEFINE is set.
-target_compile_definitions(imgb64_image_libraries INTERFACE SPNG_STATIC HWY_STATIC_DEFINE)
+target_compile_definitions(imgb64_libspng INTERFACE SPNG_STATIC)
+target_compile_definitions(imgb64_highway INTERFACE HWY_STATIC_DEFINE)
+target_link_libraries(imgb64_libjpeg INTERFACE ${IMGB64_JPEG_LIBRARY})
 # zlib after libspng, which needs its inflate and crc32.
-target_link_libraries(imgb64_image_libraries INTERFACE
-  ${IMGB64_JPEG_LIBRARY} ${IMGB64_SPNG_LIBRARY} ${IMGB64_DEFLATE_LIBRARY} ${IMGB64_ZLIB_LIBRARY}
-  ${IMGB64_HWY_LIBRARY})
+target_link_libraries(imgb64_libspng INTERFACE ${IMGB64_SPNG_LIBRARY} ${IMGB64_ZLIB_LIBRARY})
+target_link_libraries(imgb64_libdeflate INTERFACE ${IMGB64_DEFLATE_LIBRARY})
+target_link_libraries(imgb64_highway INTERFACE ${IMGB64_HWY_LIBRARY})

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/result.h"
+#include "base/result.h"
 
 namespace imgb64::app {
 

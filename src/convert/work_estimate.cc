@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <optional>
 
-#include "convert/detect.h"
-#include "convert/jpeg_markers.h"
+#include "codec/detect.h"
+#include "codec/jpeg/markers.h"
 
 namespace imgb64::convert {
 namespace {
@@ -20,8 +20,8 @@ uint32_t bigEndian(std::span<const uint8_t> bytes, size_t pos, size_t count) {
 
 // SOF0 to SOF15, leaving out the codes that share the range: DHT, JPG and DAC.
 bool isFrameHeader(uint8_t marker) {
-  return marker >= 0xC0 && marker <= 0xCF && marker != kMarkerDht && marker != kMarkerJpg &&
-         marker != kMarkerDac;
+  return marker >= 0xC0 && marker <= 0xCF && marker != codec::kMarkerDht &&
+         marker != codec::kMarkerJpg && marker != codec::kMarkerDac;
 }
 
 // SOF2, SOF6, SOF10 and SOF14: the progressive processes.
@@ -59,16 +59,17 @@ std::optional<uint64_t> jpegWork(std::span<const uint8_t> head) {
   size_t pos = 2;
   while (pos + 4 <= head.size()) {
     const uint8_t marker = head[pos + 1];
-    if (head[pos] != kMarkerPrefix || marker == kMarkerPrefix) {
+    if (head[pos] != codec::kMarkerPrefix || marker == codec::kMarkerPrefix) {
       ++pos;
       continue;
     }
-    if (marker == kMarkerTem || isRestartMarker(marker)) {
+    if (marker == codec::kMarkerTem || codec::isRestartMarker(marker)) {
       pos += 2;
       continue;
     }
     if (isFrameHeader(marker)) return frameWork(head.subspan(pos + 2), marker);
-    if (marker == kMarkerSoi || marker == kMarkerEoi || marker == kMarkerSos) return std::nullopt;
+    if (marker == codec::kMarkerSoi || marker == codec::kMarkerEoi || marker == codec::kMarkerSos)
+      return std::nullopt;
     pos += 2 + bigEndian(head, pos + 2, 2);
   }
   return std::nullopt;
@@ -82,12 +83,23 @@ std::optional<uint64_t> pngWork(std::span<const uint8_t> head) {
   const uint64_t depth = head[kIhdrAt + 8];
   uint64_t channels = 0;
   switch (head[kIhdrAt + 9]) {
-    case 0: channels = 1; break;  // grey
-    case 2: channels = 3; break;  // truecolour
-    case 3: channels = 1; break;  // palette indices
-    case 4: channels = 2; break;  // grey and alpha
-    case 6: channels = 4; break;  // truecolour and alpha
-    default: return std::nullopt;
+    case 0:
+      channels = 1;
+      break;  // grey
+    case 2:
+      channels = 3;
+      break;  // truecolour
+    case 3:
+      channels = 1;
+      break;  // palette indices
+    case 4:
+      channels = 2;
+      break;  // grey and alpha
+    case 6:
+      channels = 4;
+      break;  // truecolour and alpha
+    default:
+      return std::nullopt;
   }
   constexpr uint64_t kUnitsPerRowByte = 3;
   return pixels * (kUnitsPerPixel * 8 + kUnitsPerRowByte * channels * depth) / 8;
@@ -97,8 +109,8 @@ std::optional<uint64_t> pngWork(std::span<const uint8_t> head) {
 
 uint64_t estimateWork(std::span<const uint8_t> head, uint64_t fileSize) {
   std::optional<uint64_t> work;
-  if (const Result<Format> format = detectFormat(head)) {
-    work = *format == Format::kJpeg ? jpegWork(head) : pngWork(head);
+  if (const Result<image::Format> format = codec::detectFormat(head)) {
+    work = *format == image::Format::kJpeg ? jpegWork(head) : pngWork(head);
   }
   return work.value_or(fileSize * kUnitsPerFileByte);
 }

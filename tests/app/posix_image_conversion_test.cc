@@ -7,8 +7,8 @@
 #include <new>
 #include <string>
 
-#include "convert/image.h"
-#include "convert/png_encoder.h"
+#include "codec/png/encoder.h"
+#include "image/image.h"
 #include "support/allocation_limit.h"
 #include "support/files.h"
 
@@ -56,7 +56,7 @@ class ThrowingReadSystem : public platform::System {
 // hundred bytes.
 std::string plainPicture() {
   const std::vector<uint8_t> png =
-      convert::encodePng(convert::makeImage(200, 200, convert::Layout::kGray8)).value();
+      codec::encodePng(image::makeImage(200, 200, image::Layout::kGray8)).value();
   return std::string(png.begin(), png.end());
 }
 

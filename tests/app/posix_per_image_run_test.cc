@@ -8,14 +8,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
-#include <mutex>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "app/tool.h"
-#include "convert/image.h"
-#include "convert/png_encoder.h"
+#include "codec/png/encoder.h"
+#include "image/image.h"
 #include "support/cli_runner.h"
 #include "support/sample_folder.h"
 
@@ -96,7 +96,7 @@ std::map<std::string, std::string> contents(const fs::path& folder) {
 // A grey picture of 1800 x 1200, far costlier to convert than the others.
 std::string largePicture() {
   const std::vector<uint8_t> png =
-      convert::encodePng(convert::makeImage(1800, 1200, convert::Layout::kGray8)).value();
+      codec::encodePng(image::makeImage(1800, 1200, image::Layout::kGray8)).value();
   return std::string(png.begin(), png.end());
 }
 
@@ -131,7 +131,8 @@ TEST(PerImageRun, SeveralWorkersGiveTheBytesOfAOneByOneRun) {
       if (*mode != 0) args.push_back(mode);
       std::vector<std::string> sizable;
       for (const auto& entry : fs::directory_iterator(root / "imagenes")) {
-        if (!entry.is_symlink()) sizable.push_back(std::string("/").append(entry.path().filename().string()));
+        if (!entry.is_symlink())
+          sizable.push_back(std::string("/").append(entry.path().filename().string()));
       }
       std::sort(sizable.begin(), sizable.end());
       CapturingSystem system;

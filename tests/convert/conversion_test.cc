@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "convert/image.h"
-#include "convert/jpeg_encoder.h"
-#include "convert/png_encoder.h"
+#include "codec/jpeg/encoder.h"
+#include "codec/png/encoder.h"
+#include "image/image.h"
 #include "support/allocation_limit.h"
 #include "support/fixtures.h"
 #include "support/peak_memory.h"
@@ -34,7 +34,8 @@ std::vector<uint8_t> decodeBase64(const std::string& text) {
 }
 
 uint32_t bigEndian32(const std::vector<uint8_t>& b, size_t at) {
-  return (uint32_t{b[at]} << 24) | (uint32_t{b[at + 1]} << 16) | (uint32_t{b[at + 2]} << 8) | b[at + 3];
+  return (uint32_t{b[at]} << 24) | (uint32_t{b[at + 1]} << 16) | (uint32_t{b[at + 2]} << 8) |
+         b[at + 3];
 }
 
 // What an encoded stream is: its format, size and, for JPEG, the number of
@@ -74,20 +75,21 @@ Encoded describe(const std::vector<uint8_t>& b) {
   return e;
 }
 
-Image patterned(int64_t width, int64_t height, Layout layout) {
-  Image image = makeImage(width, height, layout);
-  for (size_t i = 0; i < image.pixels.size(); ++i) image.pixels[i] = static_cast<uint8_t>(i * 7 + i / 5);
-  if (layout == Layout::kRgba8) {
+image::Image patterned(int64_t width, int64_t height, image::Layout layout) {
+  image::Image image = image::makeImage(width, height, layout);
+  for (size_t i = 0; i < image.pixels.size(); ++i)
+    image.pixels[i] = static_cast<uint8_t>(i * 7 + i / 5);
+  if (layout == image::Layout::kRgba8) {
     for (size_t i = 3; i < image.pixels.size(); i += 4) image.pixels[i] = 255;
   }
   return image;
 }
 
-std::vector<uint8_t> jpegOf(int64_t width, int64_t height, Layout layout) {
-  return encodeJpeg(patterned(width, height, layout), 90).value();
+std::vector<uint8_t> jpegOf(int64_t width, int64_t height, image::Layout layout) {
+  return codec::encodeJpeg(patterned(width, height, layout), 90).value();
 }
 
-std::vector<uint8_t> pngOf(const Image& image) { return encodePng(image).value(); }
+std::vector<uint8_t> pngOf(const image::Image& image) { return codec::encodePng(image).value(); }
 
 Result<Encoded> convert(const std::vector<uint8_t>& content, int64_t width, int64_t height) {
   Result<std::string> base64 = convertToBase64(content, {width, height, 80});
@@ -103,29 +105,49 @@ struct SizeCase {
 };
 
 TEST(Conversion, FitsEncodesAndKeepsTheFormat) {
-  Image palette16 = patterned(600, 400, Layout::kPaletted);
+  image::Image palette16 = patterned(600, 400, image::Layout::kPaletted);
   palette16.palette.resize(16);
   for (uint8_t& index : palette16.pixels) index %= 16;
-  Image palette16Large = patterned(1000, 500, Layout::kPaletted);
+  image::Image palette16Large = patterned(1000, 500, image::Layout::kPaletted);
   palette16Large.palette = palette16.palette;
   for (uint8_t& index : palette16Large.pixels) index %= 16;
 
   const SizeCase cases[] = {
-      {"photo", jpegOf(1000, 750, Layout::kRgba8), 800, 0, {"jpeg", 800, 600, 3}},
-      {"portrait", jpegOf(300, 400, Layout::kRgba8), 0, 200, {"jpeg", 150, 200, 3}},
-      {"small photo kept", jpegOf(640, 480, Layout::kRgba8), 800, 0, {"jpeg", 640, 480, 3}},
-      {"one row less", jpegOf(800, 29, Layout::kRgba8), 800, 0, {"jpeg", 800, 28, 3}},
-      {"rounded product", jpegOf(1000, 1005, Layout::kRgba8), 800, 0, {"jpeg", 800, 803, 3}},
-      {"negative width", jpegOf(400, 300, Layout::kRgba8), -5, 0, {"jpeg", 5, 3, 3}},
-      {"grey kept", jpegOf(500, 500, Layout::kGray8), 800, 0, {"jpeg", 500, 500, 1}},
-      {"grey resized", jpegOf(1000, 750, Layout::kGray8), 800, 0, {"jpeg", 800, 600, 3}},
+      {"photo", jpegOf(1000, 750, image::Layout::kRgba8), 800, 0, {"jpeg", 800, 600, 3}},
+      {"portrait", jpegOf(300, 400, image::Layout::kRgba8), 0, 200, {"jpeg", 150, 200, 3}},
+      {"small photo kept", jpegOf(640, 480, image::Layout::kRgba8), 800, 0, {"jpeg", 640, 480, 3}},
+      {"one row less", jpegOf(800, 29, image::Layout::kRgba8), 800, 0, {"jpeg", 800, 28, 3}},
+      {"rounded product", jpegOf(1000, 1005, image::Layout::kRgba8), 800, 0, {"jpeg", 800, 803, 3}},
+      {"negative width", jpegOf(400, 300, image::Layout::kRgba8), -5, 0, {"jpeg", 5, 3, 3}},
+      {"grey kept", jpegOf(500, 500, image::Layout::kGray8), 800, 0, {"jpeg", 500, 500, 1}},
+      {"grey resized", jpegOf(1000, 750, image::Layout::kGray8), 800, 0, {"jpeg", 800, 600, 3}},
       {"palette kept", pngOf(palette16), 800, 0, {"png", 600, 400, 0, 3, 4}},
       {"palette resized", pngOf(palette16Large), 800, 0, {"png", 800, 400, 0, 2, 8}},
-      {"16-bit kept", pngOf(patterned(30, 20, Layout::kGray16)), 800, 0, {"png", 30, 20, 0, 0, 16}},
-      {"16-bit resized", pngOf(patterned(30, 20, Layout::kGray16)), 15, 0, {"png", 15, 10, 0, 2, 8}},
-      {"stored sideways", imgb64::testing::fixtureBytes("jpeg/exif_orient6.jpg"), 800, 0, {"jpeg", 17, 33, 3}},
-      {"stored sideways, resized", imgb64::testing::fixtureBytes("jpeg/exif_orient6.jpg"), 0, 11, {"jpeg", 5, 11, 3}},
-      {"upside down", imgb64::testing::fixtureBytes("jpeg/exif_orient3.jpg"), 800, 0, {"jpeg", 33, 17, 3}},
+      {"16-bit kept",
+       pngOf(patterned(30, 20, image::Layout::kGray16)),
+       800,
+       0,
+       {"png", 30, 20, 0, 0, 16}},
+      {"16-bit resized",
+       pngOf(patterned(30, 20, image::Layout::kGray16)),
+       15,
+       0,
+       {"png", 15, 10, 0, 2, 8}},
+      {"stored sideways",
+       imgb64::testing::fixtureBytes("jpeg/exif_orient6.jpg"),
+       800,
+       0,
+       {"jpeg", 17, 33, 3}},
+      {"stored sideways, resized",
+       imgb64::testing::fixtureBytes("jpeg/exif_orient6.jpg"),
+       0,
+       11,
+       {"jpeg", 5, 11, 3}},
+      {"upside down",
+       imgb64::testing::fixtureBytes("jpeg/exif_orient3.jpg"),
+       800,
+       0,
+       {"jpeg", 33, 17, 3}},
   };
   for (const SizeCase& c : cases) {
     const Result<Encoded> encoded = convert(c.content, c.width, c.height);
@@ -135,7 +157,8 @@ TEST(Conversion, FitsEncodesAndKeepsTheFormat) {
 }
 
 TEST(Conversion, DefaultPhotoStartsWithTheQuantisationTables) {
-  Result<std::string> base64 = convertToBase64(jpegOf(1000, 750, Layout::kYCbCr), {800, 0, 80});
+  Result<std::string> base64 =
+      convertToBase64(jpegOf(1000, 750, image::Layout::kYCbCr), {800, 0, 80});
   ASSERT_TRUE(base64.ok());
   EXPECT_TRUE(base64->starts_with("/9j/2w")) << base64->substr(0, 12);
 }
@@ -152,22 +175,25 @@ TEST(Conversion, ReportsEachFailureWithItsContext) {
       {"empty", {}, 800, 0, "error al decodificar imagen: image: unknown format"},
       {"text", {'h', 'o', 'l', 'a'}, 800, 0, "error al decodificar imagen: image: unknown format"},
       {"jpeg signature only", {0xFF, 0xD8}, 800, 0, "error al decodificar imagen: unexpected EOF"},
-      {"png signature only", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}, 800, 0,
+      {"png signature only",
+       {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'},
+       800,
+       0,
        "error al decodificar imagen: unexpected EOF"},
-      {"png to nothing", pngOf(patterned(30, 20, Layout::kGray8)), 0, -5,
+      {"png to nothing", pngOf(patterned(30, 20, image::Layout::kGray8)), 0, -5,
        "error al codificar imagen: png: invalid format: invalid image size: 0x0"},
-      {"png to no rows", pngOf(patterned(10000, 5, Layout::kGray8)), 800, 0,
+      {"png to no rows", pngOf(patterned(10000, 5, image::Layout::kGray8)), 800, 0,
        "error al codificar imagen: png: invalid format: invalid image size: 800x0"},
-      {"jpeg to nothing", jpegOf(40, 30, Layout::kRgba8), 0, -5,
+      {"jpeg to nothing", jpegOf(40, 30, image::Layout::kRgba8), 0, -5,
        "error al codificar imagen: jpeg: invalid image size: 0x0"},
-      {"jpeg too wide", jpegOf(70, 1, Layout::kRgba8), -70000, 0,
+      {"jpeg too wide", jpegOf(70, 1, image::Layout::kRgba8), -70000, 0,
        "error al codificar imagen: jpeg: image is too large to encode"},
-      {"canvas over the budget", jpegOf(40, 30, Layout::kRgba8), -20000, 0,
+      {"canvas over the budget", jpegOf(40, 30, image::Layout::kRgba8), -20000, 0,
        "error al codificar imagen: image: canvas too large: 20000x15000 pixels, more than "
        "268402689"},
-      {"target out of range", jpegOf(4, 3000, Layout::kRgba8), INT64_MAX, 0,
+      {"target out of range", jpegOf(4, 3000, image::Layout::kRgba8), INT64_MAX, 0,
        "error al codificar imagen: image: target size out of range"},
-      {"lowest width", pngOf(patterned(7, 5, Layout::kGray8)), INT64_MIN, 0,
+      {"lowest width", pngOf(patterned(7, 5, image::Layout::kGray8)), INT64_MIN, 0,
        "error al codificar imagen: image: target size out of range"},
   };
   for (const FailureCase& c : cases) {
@@ -181,7 +207,7 @@ TEST(Conversion, ReportsEachFailureWithItsContext) {
 // the filtered rows for the encoder 1,001,000, and the Base64 text of noise,
 // which does not compress, more than 1,300,000.
 TEST(Conversion, AnAllocationFailureIsReportedInTheContextOfItsStep) {
-  Image noise = makeImage(1000, 1000, Layout::kGray8);
+  image::Image noise = image::makeImage(1000, 1000, image::Layout::kGray8);
   uint32_t state = 1;
   for (uint8_t& sample : noise.pixels) {
     state = state * 1664525 + 1013904223;
@@ -223,12 +249,13 @@ TEST(Conversion, AHugeTruncatedImageIsReportedIncomplete) {
 }
 
 TEST(Conversion, ADamagedImageIsReportedBeforeAnEncodingFailure) {
-  std::vector<uint8_t> corrupt = jpegOf(400, 300, Layout::kRgba8);
+  std::vector<uint8_t> corrupt = jpegOf(400, 300, image::Layout::kRgba8);
   corrupt.resize(corrupt.size() / 2);
   for (const int64_t width : {int64_t{800}, int64_t{-20000}, int64_t{0}}) {
     const Result<std::string> base64 = convertToBase64(corrupt, {width, width == 0 ? -5 : 0, 80});
     ASSERT_FALSE(base64.ok());
-    EXPECT_TRUE(base64.error().text().starts_with("error al decodificar imagen: invalid JPEG format: "))
+    EXPECT_TRUE(
+        base64.error().text().starts_with("error al decodificar imagen: invalid JPEG format: "))
         << base64.error().text();
   }
 }

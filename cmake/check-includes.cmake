@@ -1,0 +1,32 @@
+# cmake -DGRAPH=FILE -DROOT=DIR -P check-includes.cmake
+# Holds every quoted include of the sources and tests of each library to the
+# folders that the library links (GRAPH, written by imgb64_write_include_graph):
+# a header from any other folder is named with the file that includes it.
+# Tests may also include the shared test support and files beside them.
+cmake_minimum_required(VERSION 3.25)
+file(STRINGS ${GRAPH} lines)
+set(failures)
+foreach(line ${lines})
+  string(REGEX MATCH "^([^:]+): (.*)$" _ "${line}")
+  set(folder ${CMAKE_MATCH_1})
+  string(REPLACE " " ";" allowed "${CMAKE_MATCH_2}")
+  foreach(tree src tests)
+    file(GLOB files ${ROOT}/${tree}/${folder}/*.h ${ROOT}/${tree}/${folder}/*.cc)
+    foreach(path ${files})
+      file(STRINGS ${path} includes REGEX "^#include \"")
+      foreach(include ${includes})
+        string(REGEX REPLACE "^#include \"([^\"]*)\".*" "\\1" header "${include}")
+        get_filename_component(from ${header} DIRECTORY)
+        if(from IN_LIST allowed OR (tree STREQUAL "tests" AND (from STREQUAL "" OR from STREQUAL "support")))
+          continue()
+        endif()
+        file(RELATIVE_PATH shown ${ROOT} ${path})
+        list(APPEND failures "${shown} includes ${header}, from a library that ${folder} does not link")
+      endforeach()
+    endforeach()
+  endforeach()
+endforeach()
+if(failures)
+  list(JOIN failures "\n" failures)
+  message(FATAL_ERROR "${failures}")
+endif()

@@ -1,0 +1,26 @@
+// The codes of JPEG markers: the byte that follows 0xFF.
+#pragma once
+
+#include <cstdint>
+
+namespace imgb64::codec {
+
+inline constexpr uint8_t kMarkerPrefix = 0xFF;
+inline constexpr uint8_t kMarkerTem = 0x01;
+inline constexpr uint8_t kMarkerSof0 = 0xC0;
+inline constexpr uint8_t kMarkerDht = 0xC4;
+inline constexpr uint8_t kMarkerJpg = 0xC8;
+inline constexpr uint8_t kMarkerDac = 0xCC;
+inline constexpr uint8_t kMarkerRst0 = 0xD0;
+inline constexpr uint8_t kMarkerRst7 = 0xD7;
+inline constexpr uint8_t kMarkerSoi = 0xD8;
+inline constexpr uint8_t kMarkerEoi = 0xD9;
+inline constexpr uint8_t kMarkerSos = 0xDA;
+inline constexpr uint8_t kMarkerDqt = 0xDB;
+
+// RST0 to RST7, which stand alone inside the entropy-coded data.
+constexpr bool isRestartMarker(uint8_t marker) {
+  return marker >= kMarkerRst0 && marker <= kMarkerRst7;
+}
+
+}  // namespace imgb64::codec

@@ -1,0 +1,44 @@
+#include "codec/detect.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace imgb64::codec {
+namespace {
+
+std::span<const uint8_t> bytes(const std::string& text) {
+  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
+TEST(DetectFormat, ReadsOnlyTheSignature) {
+  const struct {
+    std::string content;
+    bool ok;
+    image::Format format;
+  } cases[] = {
+      {std::string("\xFF\xD8", 2), true, image::Format::kJpeg},
+      {std::string("\xFF\xD8\xFF\xE0 rest", 9), true, image::Format::kJpeg},
+      {std::string("\x89PNG\r\n\x1A\n", 8), true, image::Format::kPng},
+      {std::string("\x89PNG\r\n\x1A\nIHDR", 12), true, image::Format::kPng},
+      {"", false, image::Format::kJpeg},
+      {std::string("\xFF", 1), false, image::Format::kJpeg},
+      {std::string("\x89PNG\r\n\x1A", 7), false, image::Format::kJpeg},
+      {"GIF89a", false, image::Format::kJpeg},
+      {"RIFF....WEBPVP8 ", false, image::Format::kJpeg},
+      {"BM", false, image::Format::kJpeg},
+      {"esto no es una imagen", false, image::Format::kJpeg},
+  };
+  for (const auto& c : cases) {
+    const Result<image::Format> format = detectFormat(bytes(c.content));
+    ASSERT_EQ(format.ok(), c.ok) << c.content;
+    if (c.ok) {
+      EXPECT_EQ(*format, c.format);
+    } else {
+      EXPECT_EQ(format.error().text(), "image: unknown format");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace imgb64::codec
