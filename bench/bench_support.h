@@ -15,11 +15,11 @@
 #include <utility>
 #include <vector>
 
-#include "codec/detect.h"
+#include "codec/codecs.h"
 #include "codec/jpeg/decoder.h"
 #include "codec/png/decoder.h"
+#include "convert/plan.h"
 #include "image/image.h"
-#include "resample/fit.h"
 #include "resample/resampler.h"
 
 namespace imgb64::bench {
@@ -63,7 +63,7 @@ inline std::optional<std::vector<uint8_t>> readInput(benchmark::State& state,
 inline Result<std::unique_ptr<image::RowSource>> openImage(std::span<const uint8_t> content) {
   Result<image::Format> format = codec::detectFormat(content);
   if (!format) return format.error();
-  return *format == image::Format::kPng ? codec::openPng(content) : codec::openJpeg(content);
+  return codec::codecFor(*format).open(content);
 }
 
 // The rows of a raster that stays with its owner, so that a benchmark of a
@@ -107,9 +107,9 @@ inline std::optional<Decoded> decodeWhole(benchmark::State& state,
   return Decoded{info, std::move(*image)};
 }
 
-// The canvas size that the conversion gives this image at the default limits.
-inline resample::FitTarget fittedSize(const image::ImageInfo& info) {
-  return resample::fitImage(info.width, info.height, kFitWidth, 0);
+// The conversion's plan for this image at the default limits.
+inline convert::ConversionPlan fittedPlan(const image::ImageInfo& info) {
+  return convert::planConversion(info, {.maxWidth = kFitWidth, .maxHeight = 0});
 }
 
 }  // namespace imgb64::bench

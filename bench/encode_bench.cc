@@ -21,10 +21,10 @@ std::optional<image::Image> fittedCanvas(benchmark::State& state, const BenchInp
     state.SkipWithError(source.error().text().c_str());
     return std::nullopt;
   }
-  const resample::FitTarget target = fittedSize((*source)->info());
-  Result<image::Image> canvas =
-      target.resize ? resample::resampleToCanvas(**source, target.width, target.height)
-                    : image::readWholeImage(**source);
+  const convert::ConversionPlan plan = fittedPlan((*source)->info());
+  Result<image::Image> canvas = plan.resize
+                                    ? resample::resampleToCanvas(**source, plan.width, plan.height)
+                                    : image::readWholeImage(**source);
   if (!canvas) {
     state.SkipWithError(canvas.error().text().c_str());
     return std::nullopt;

@@ -12,14 +12,14 @@ void runResample(benchmark::State& state, const BenchInput& input) {
   if (!content) return;
   const std::optional<Decoded> decoded = decodeWhole(state, *content);
   if (!decoded) return;
-  const resample::FitTarget target = fittedSize(decoded->info);
-  if (!target.resize) {
+  const convert::ConversionPlan plan = fittedPlan(decoded->info);
+  if (!plan.resize) {
     state.SkipWithError("the image already fits: nothing to resample");
     return;
   }
   for (auto _ : state) {
     BorrowedRows rows(decoded->image, decoded->info);
-    Result<image::Image> canvas = resample::resampleToCanvas(rows, target.width, target.height);
+    Result<image::Image> canvas = resample::resampleToCanvas(rows, plan.width, plan.height);
     if (!canvas) {
       state.SkipWithError(canvas.error().text().c_str());
       return;

@@ -4,19 +4,13 @@
 // settingFrom); the rest is the file's content.
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <memory>
 #include <span>
-#include <utility>
 
-#include "codec/detect.h"
-#include "codec/jpeg/decoder.h"
-#include "codec/png/decoder.h"
+#include "codec/codecs.h"
 #include "convert/conversion.h"
+#include "convert/plan.h"
 #include "convert/work_estimate.h"
-#include "image/image.h"
-#include "image/orientation.h"
-#include "resample/fit.h"
 
 namespace {
 
@@ -59,26 +53,15 @@ int64_t settingFrom(const uint8_t* bytes) {
   }
 }
 
-// Whether the fit gives a canvas within the budget but above kMaxCanvasPixels.
+// Whether the plan gives a canvas within the budget but above kMaxCanvasPixels.
 bool needsLargeCanvas(std::span<const uint8_t> content,
                       const convert::ConversionSettings& settings) {
   const imgb64::Result<image::Format> format = codec::detectFormat(content);
   if (!format) return false;
-  auto source = *format == image::Format::kPng ? codec::openPng(content) : codec::openJpeg(content);
+  auto source = codec::codecFor(*format).open(content);
   if (!source) return false;
-  const image::ImageInfo& info = (*source)->info();
-  int64_t width = info.width, height = info.height;
-  if (image::swapsAxes(info.orientation)) std::swap(width, height);
-  const resample::FitTarget target =
-      resample::fitImage(width, height, settings.maxWidth, settings.maxHeight);
-  if (!target.resize || !target.representable) return false;
-  constexpr int64_t kLowest = std::numeric_limits<int64_t>::min();
-  if (target.width == kLowest || target.height == kLowest) return false;
-  const int64_t canvasWidth = target.width < 0 ? -target.width : target.width;
-  const int64_t canvasHeight = target.height < 0 ? -target.height : target.height;
-  if (canvasWidth == 0 || canvasHeight == 0) return false;
-  if (canvasWidth > image::kMaxPixels / canvasHeight) return false;
-  return canvasWidth * canvasHeight > kMaxCanvasPixels;
+  const convert::ConversionPlan plan = convert::planConversion((*source)->info(), settings);
+  return plan.resize && plan.refusal && plan.width * plan.height > kMaxCanvasPixels;
 }
 
 }  // namespace

@@ -9,14 +9,9 @@
 #include <string>
 
 #include "base/result.h"
+#include "convert/plan.h"
 
 namespace imgb64::convert {
-
-struct ConversionSettings {
-  int64_t maxWidth = 800;
-  int64_t maxHeight = 0;
-  int64_t quality = 80;
-};
 
 // Called once the image's size is known and before any pixel is decoded, with
 // an estimate of the memory the conversion will hold at its peak beside its

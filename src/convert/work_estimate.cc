@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "codec/detect.h"
+#include "codec/codecs.h"
 #include "codec/jpeg/markers.h"
 
 namespace imgb64::convert {
@@ -110,7 +110,14 @@ std::optional<uint64_t> pngWork(std::span<const uint8_t> head) {
 uint64_t estimateWork(std::span<const uint8_t> head, uint64_t fileSize) {
   std::optional<uint64_t> work;
   if (const Result<image::Format> format = codec::detectFormat(head)) {
-    work = *format == image::Format::kJpeg ? jpegWork(head) : pngWork(head);
+    switch (*format) {
+      case image::Format::kJpeg:
+        work = jpegWork(head);
+        break;
+      case image::Format::kPng:
+        work = pngWork(head);
+        break;
+    }
   }
   return work.value_or(fileSize * kUnitsPerFileByte);
 }

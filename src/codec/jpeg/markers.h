@@ -1,6 +1,7 @@
 // The codes of JPEG markers: the byte that follows 0xFF.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace imgb64::codec {
@@ -17,6 +18,9 @@ inline constexpr uint8_t kMarkerSoi = 0xD8;
 inline constexpr uint8_t kMarkerEoi = 0xD9;
 inline constexpr uint8_t kMarkerSos = 0xDA;
 inline constexpr uint8_t kMarkerDqt = 0xDB;
+
+// The first bytes of every JPEG stream: the SOI marker.
+inline constexpr std::array<uint8_t, 2> kJpegSignature = {kMarkerPrefix, kMarkerSoi};
 
 // RST0 to RST7, which stand alone inside the entropy-coded data.
 constexpr bool isRestartMarker(uint8_t marker) {

@@ -1,4 +1,4 @@
-#include "codec/detect.h"
+#include "codec/codecs.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +37,27 @@ TEST(DetectFormat, ReadsOnlyTheSignature) {
     } else {
       EXPECT_EQ(format.error().text(), "image: unknown format");
     }
+  }
+}
+
+// Each format's encoder writes content that detection gives back to that
+// format and that its decoder opens at the size encoded.
+TEST(CodecFor, EncodesWhatDetectionAndItsDecoderRecognise) {
+  for (const image::Format format : kFormats) {
+    const Codec& codec = codecFor(format);
+    EXPECT_EQ(codec.format, format);
+    ASSERT_TRUE(codec.checkSize(3, 2));
+    const Result<std::vector<uint8_t>> encoded =
+        codec.encode(image::makeImage(3, 2, image::Layout::kRgba8), 80);
+    ASSERT_TRUE(encoded) << encoded.error().text();
+    const Result<image::Format> detected = detectFormat(*encoded);
+    ASSERT_TRUE(detected);
+    EXPECT_EQ(*detected, format);
+    const Result<std::unique_ptr<image::RowSource>> opened = codec.open(*encoded);
+    ASSERT_TRUE(opened) << opened.error().text();
+    EXPECT_EQ((*opened)->info().format, format);
+    EXPECT_EQ((*opened)->info().width, 3);
+    EXPECT_EQ((*opened)->info().height, 2);
   }
 }
 

@@ -1,0 +1,47 @@
+#include "codec/codecs.h"
+
+#include <algorithm>
+
+#include "codec/jpeg/decoder.h"
+#include "codec/jpeg/encoder.h"
+#include "codec/jpeg/markers.h"
+#include "codec/png/chunks.h"
+#include "codec/png/decoder.h"
+#include "codec/png/encoder.h"
+
+namespace imgb64::codec {
+namespace {
+
+// PNG has no quality to set.
+Result<std::vector<uint8_t>> encodePngAtAnyQuality(const image::Image& image, int64_t) {
+  return encodePng(image);
+}
+
+constexpr Codec kJpeg = {image::Format::kJpeg, kJpegSignature, openJpeg, checkJpegSize, encodeJpeg};
+constexpr Codec kPng = {image::Format::kPng, kPngSignature, openPng, checkPngSize,
+                        encodePngAtAnyQuality};
+
+}  // namespace
+
+const Codec& codecFor(image::Format format) {
+  switch (format) {
+    case image::Format::kJpeg:
+      return kJpeg;
+    case image::Format::kPng:
+      return kPng;
+  }
+  __builtin_unreachable();
+}
+
+Result<image::Format> detectFormat(std::span<const uint8_t> content) {
+  for (const image::Format format : kFormats) {
+    const std::span<const uint8_t> signature = codecFor(format).signature;
+    if (content.size() >= signature.size() &&
+        std::equal(signature.begin(), signature.end(), content.begin())) {
+      return format;
+    }
+  }
+  return Error("image: unknown format");
+}
+
+}  // namespace imgb64::codec

@@ -1,0 +1,37 @@
+// The codec table: one description per format, the only place where the
+// conversion learns what each format does. Formats are told apart by the
+// first bytes of the content, never by the file's name.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "base/result.h"
+#include "image/image.h"
+
+namespace imgb64::codec {
+
+struct Codec {
+  image::Format format;
+  // The bytes that content of this format starts with.
+  std::span<const uint8_t> signature;
+  // A decoder of the content's rows, once its header has been read.
+  Result<std::unique_ptr<image::RowSource>> (*open)(std::span<const uint8_t> content);
+  // Whether the format can hold an image of this size.
+  Status (*checkSize)(int64_t width, int64_t height);
+  // The image re-encoded; `quality` (1..100) where the format is lossy.
+  Result<std::vector<uint8_t>> (*encode)(const image::Image& image, int64_t quality);
+};
+
+// Every format there is, in the order in which detection tries them.
+inline constexpr image::Format kFormats[] = {image::Format::kJpeg, image::Format::kPng};
+
+const Codec& codecFor(image::Format format);
+
+// The format whose signature the content starts with; anything else, short
+// or empty content included, is "image: unknown format".
+Result<image::Format> detectFormat(std::span<const uint8_t> content);
+
+}  // namespace imgb64::codec
