@@ -3,46 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "base/utf8.h"
+
 namespace imgb64::app {
 namespace {
-
-// One UTF-8 sequence read from the front of a text; a length of 0 marks a
-// byte that starts no valid sequence.
-struct CodePoint {
-  char32_t value = 0;
-  size_t length = 0;
-};
-
-CodePoint decodeFront(std::string_view text) {
-  const auto lead = static_cast<unsigned char>(text[0]);
-  if (lead < 0x80) return {lead, 1};
-  size_t length = 0;
-  char32_t value = 0;
-  if (lead >= 0xC0 && lead <= 0xDF) {
-    length = 2;
-    value = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    value = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF7) {
-    length = 4;
-    value = lead & 0x07;
-  } else {
-    return {};
-  }
-  if (text.size() < length) return {};
-  for (size_t i = 1; i < length; ++i) {
-    const auto next = static_cast<unsigned char>(text[i]);
-    if ((next & 0xC0) != 0x80) return {};
-    value = (value << 6) | (next & 0x3F);
-  }
-  // Overlong forms, surrogates and values past U+10FFFF are not valid UTF-8.
-  constexpr char32_t kShortest[] = {0x80, 0x800, 0x10000};
-  if (value < kShortest[length - 2] || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF) {
-    return {};
-  }
-  return {value, length};
-}
 
 struct Range {
   char32_t first;
@@ -109,7 +73,7 @@ void appendEscape(std::string& out, char32_t c) {
 std::string quote(std::string_view text) {
   std::string out = "\"";
   while (!text.empty()) {
-    const CodePoint c = decodeFront(text);
+    const Utf8Sequence c = decodeUtf8Front(text, Surrogates::kRefused);
     if (c.length == 0) {
       out += "\\x";
       appendHex(out, static_cast<unsigned char>(text[0]), 2);

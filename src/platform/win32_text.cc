@@ -1,5 +1,7 @@
 #include "platform/win32_text.h"
 
+#include "base/utf8.h"
+
 namespace imgb64::platform {
 namespace {
 
@@ -37,41 +39,6 @@ void appendUtf16(std::wstring& out, char32_t c) {
   out += static_cast<wchar_t>(0xDC00 + (c & 0x3FF));
 }
 
-// One sequence read from the front of `text`, surrogates allowed; a length of 1
-// with the replacement character marks a byte that starts no sequence.
-struct Decoded {
-  char32_t value;
-  size_t length;
-};
-
-Decoded decodeFront(std::string_view text) {
-  const auto lead = static_cast<unsigned char>(text[0]);
-  if (lead < 0x80) return {lead, 1};
-  size_t length = 0;
-  char32_t value = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    value = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    value = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    value = lead & 0x07;
-  } else {
-    return {kReplacement, 1};
-  }
-  if (text.size() < length) return {kReplacement, 1};
-  for (size_t i = 1; i < length; ++i) {
-    const auto next = static_cast<unsigned char>(text[i]);
-    if ((next & 0xC0) != 0x80) return {kReplacement, 1};
-    value = (value << 6) | (next & 0x3F);
-  }
-  const bool overlong = (length == 3 && value < 0x800) || (length == 4 && value < 0x10000);
-  if (overlong || value > 0x10FFFF) return {kReplacement, 1};
-  return {value, length};
-}
-
 }  // namespace
 
 std::string utf8FromWide(std::wstring_view text) {
@@ -92,7 +59,12 @@ std::wstring wideFromUtf8(std::string_view text) {
   std::wstring out;
   out.reserve(text.size());
   while (!text.empty()) {
-    const Decoded c = decodeFront(text);
+    const Utf8Sequence c = decodeUtf8Front(text, Surrogates::kAccepted);
+    if (c.length == 0) {
+      appendUtf16(out, kReplacement);
+      text.remove_prefix(1);
+      continue;
+    }
     appendUtf16(out, c.value);
     text.remove_prefix(c.length);
   }

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/byte_order.h"
+
 namespace imgb64::codec {
 namespace {
 
@@ -22,9 +24,8 @@ bool startsSegment(uint8_t marker) {
 }
 
 void appendSegment(std::vector<uint8_t>& out, uint8_t marker, std::span<const uint8_t> body) {
-  const size_t length = body.size() + 2;
-  out.insert(out.end(), {0xFF, marker, static_cast<uint8_t>(length >> 8),
-                         static_cast<uint8_t>(length & 0xFF)});
+  out.insert(out.end(), {kMarkerPrefix, marker});
+  appendBigEndian16(out, static_cast<uint16_t>(body.size() + 2));
   out.insert(out.end(), body.begin(), body.end());
 }
 

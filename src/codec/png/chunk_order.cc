@@ -3,23 +3,20 @@
 #include <string>
 #include <string_view>
 
+#include "base/byte_order.h"
+#include "codec/png/chunks.h"
+
 namespace imgb64::codec {
 namespace {
 
-constexpr size_t kSignatureBytes = 8;
 constexpr size_t kFrameBytes = 12;  // length, type and CRC around a chunk's data
-
-uint32_t readBigEndian32(const uint8_t* bytes) {
-  return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 |
-         uint32_t{bytes[3]};
-}
 
 }  // namespace
 
 Status checkChunkOrder(std::span<const uint8_t> content) {
   bool imageDataSeen = false;
   bool paletteSeen = false;
-  size_t pos = kSignatureBytes;
+  size_t pos = kPngSignature.size();
   while (pos + kFrameBytes <= content.size()) {
     const uint8_t* header = content.data() + pos;
     const std::string_view type(reinterpret_cast<const char*>(header + 4), 4);

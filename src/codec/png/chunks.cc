@@ -2,12 +2,9 @@
 
 #include <libdeflate.h>
 
-namespace imgb64::codec {
+#include "base/byte_order.h"
 
-void appendBigEndian32(std::vector<uint8_t>& out, uint32_t value) {
-  out.insert(out.end(), {static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16),
-                         static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)});
-}
+namespace imgb64::codec {
 
 void appendPngChunk(std::vector<uint8_t>& out, std::string_view type,
                     std::span<const uint8_t> data) {

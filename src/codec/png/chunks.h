@@ -17,8 +17,6 @@ inline constexpr std::array<uint8_t, 8> kPngSignature = {0x89, 'P',  'N',  'G',
 // The most data one chunk may hold: 2^31 - 1 bytes.
 inline constexpr size_t kMaxPngChunkData = 0x7FFF'FFFF;
 
-void appendBigEndian32(std::vector<uint8_t>& out, uint32_t value);
-
 // Appends one chunk. `type` is the four-letter chunk name; `data` holds at most
 // kMaxPngChunkData bytes.
 void appendPngChunk(std::vector<uint8_t>& out, std::string_view type,

@@ -10,6 +10,7 @@
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
 #include <hwy/highway.h>
 
+#include "base/byte_order.h"
 #include "base/whole_vectors-inl.h"
 
 HWY_BEFORE_NAMESPACE();
@@ -66,11 +67,6 @@ uint16_t sample16(const uint8_t* p) {
   uint16_t value;
   std::memcpy(&value, p, sizeof value);
   return value;
-}
-
-void putBigEndian16(uint16_t value, uint8_t* out) {
-  out[0] = static_cast<uint8_t>(value >> 8);
-  out[1] = static_cast<uint8_t>(value);
 }
 
 template <typename Pixel>

@@ -35,12 +35,5 @@ TEST(PngChunks, ChunksCarryLengthTypeDataAndCrc) {
   }
 }
 
-TEST(PngChunks, BigEndianNumbers) {
-  Bytes out;
-  appendBigEndian32(out, 0x12345678);
-  appendBigEndian32(out, 0xFFFFFFFE);
-  EXPECT_EQ(out, (Bytes{0x12, 0x34, 0x56, 0x78, 0xFF, 0xFF, 0xFF, 0xFE}));
-}
-
 }  // namespace
 }  // namespace imgb64::codec
