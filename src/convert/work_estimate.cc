@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <optional>
 
+#include "base/byte_order.h"
 #include "codec/codecs.h"
+#include "codec/jpeg/marker_walk.h"
 #include "codec/jpeg/markers.h"
 
 namespace imgb64::convert {
@@ -11,12 +13,6 @@ namespace {
 
 constexpr uint64_t kUnitsPerPixel = 2;
 constexpr uint64_t kUnitsPerFileByte = 10;
-
-uint32_t bigEndian(std::span<const uint8_t> bytes, size_t pos, size_t count) {
-  uint32_t value = 0;
-  for (size_t i = 0; i < count; ++i) value = (value << 8) | bytes[pos + i];
-  return value;
-}
 
 // SOF0 to SOF15, leaving out the codes that share the range: DHT, JPG and DAC.
 bool isFrameHeader(uint8_t marker) {
@@ -32,7 +28,8 @@ std::optional<uint64_t> frameWork(std::span<const uint8_t> frame, uint8_t marker
   constexpr size_t kComponentsAt = 7;
   constexpr size_t kComponentBytes = 3;
   if (frame.size() <= kComponentsAt) return std::nullopt;
-  const uint64_t pixels = uint64_t{bigEndian(frame, 3, 2)} * bigEndian(frame, 5, 2);
+  const uint64_t pixels =
+      uint64_t{readBigEndian16(frame.data() + 3)} * readBigEndian16(frame.data() + 5);
   const size_t components = frame[kComponentsAt];
   if (components == 0 || frame.size() < kComponentsAt + 1 + components * kComponentBytes) {
     return std::nullopt;
@@ -56,21 +53,16 @@ std::optional<uint64_t> frameWork(std::span<const uint8_t> frame, uint8_t marker
 // Walks the marker segments after SOI up to the frame header, passing over fill
 // bytes and bytes between segments.
 std::optional<uint64_t> jpegWork(std::span<const uint8_t> head) {
-  size_t pos = 2;
-  while (pos + 4 <= head.size()) {
-    const uint8_t marker = head[pos + 1];
-    if (head[pos] != codec::kMarkerPrefix || marker == codec::kMarkerPrefix) {
-      ++pos;
-      continue;
-    }
-    if (marker == codec::kMarkerTem || codec::isRestartMarker(marker)) {
-      pos += 2;
-      continue;
-    }
-    if (isFrameHeader(marker)) return frameWork(head.subspan(pos + 2), marker);
+  size_t pos = codec::kJpegSignature.size();
+  while (codec::findMarkerCode(head, pos)) {
+    const uint8_t marker = head[pos++];
+    if (codec::standsAlone(marker)) continue;
+    if (isFrameHeader(marker)) return frameWork(head.subspan(pos), marker);
     if (marker == codec::kMarkerSoi || marker == codec::kMarkerEoi || marker == codec::kMarkerSos)
       return std::nullopt;
-    pos += 2 + bigEndian(head, pos + 2, 2);
+    const codec::MarkerSegment segment = codec::readMarkerSegment(head, pos);
+    if (segment.fault != codec::MarkerSegment::Fault::kNone) return std::nullopt;
+    pos = segment.end;
   }
   return std::nullopt;
 }
@@ -79,7 +71,8 @@ std::optional<uint64_t> pngWork(std::span<const uint8_t> head) {
   constexpr size_t kIhdrAt = 16;  // signature, chunk length and type
   constexpr size_t kIhdrBytes = 10;
   if (head.size() < kIhdrAt + kIhdrBytes) return std::nullopt;
-  const uint64_t pixels = uint64_t{bigEndian(head, kIhdrAt, 4)} * bigEndian(head, kIhdrAt + 4, 4);
+  const uint64_t pixels =
+      uint64_t{readBigEndian32(head.data() + kIhdrAt)} * readBigEndian32(head.data() + kIhdrAt + 4);
   const uint64_t depth = head[kIhdrAt + 8];
   uint64_t channels = 0;
   switch (head[kIhdrAt + 9]) {

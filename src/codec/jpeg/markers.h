@@ -27,4 +27,10 @@ constexpr bool isRestartMarker(uint8_t marker) {
   return marker >= kMarkerRst0 && marker <= kMarkerRst7;
 }
 
+// TEM and RST0 to RST7: markers without a length field that may stand between
+// segments (SOI and EOI, which also have none, start and end the stream).
+constexpr bool standsAlone(uint8_t marker) {
+  return marker == kMarkerTem || isRestartMarker(marker);
+}
+
 }  // namespace imgb64::codec

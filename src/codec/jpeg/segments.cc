@@ -1,11 +1,13 @@
 #include "codec/jpeg/segments.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "base/byte_order.h"
+#include "codec/jpeg/marker_walk.h"
 
 namespace imgb64::codec {
 namespace {
@@ -58,20 +60,21 @@ Status addExtraTables(std::span<const QuantTable> extraTables, std::vector<uint8
 }  // namespace
 
 Result<std::vector<JpegSegment>> readHeaderSegments(std::span<const uint8_t> stream) {
-  if (stream.size() < 2 || stream[0] != 0xFF || stream[1] != kMarkerSoi) {
+  if (stream.size() < kJpegSignature.size() ||
+      !std::equal(kJpegSignature.begin(), kJpegSignature.end(), stream.begin())) {
     return malformed("no SOI marker");
   }
   std::vector<JpegSegment> segments;
   for (size_t pos = 2;;) {
     if (stream.size() - pos < 4) return malformed("header cut short");
-    if (stream[pos] != 0xFF || !startsSegment(stream[pos + 1])) {
+    if (stream[pos] != kMarkerPrefix || !startsSegment(stream[pos + 1])) {
       return malformed("no segment marker where one should start");
     }
-    const size_t length = size_t{stream[pos + 2]} << 8 | stream[pos + 3];
-    if (length < 2 || stream.size() - pos - 2 < length) return malformed("segment cut short");
-    segments.push_back({stream[pos + 1], stream.subspan(pos + 4, length - 2)});
+    const MarkerSegment segment = readMarkerSegment(stream, pos + 2);
+    if (segment.fault != MarkerSegment::Fault::kNone) return malformed("segment cut short");
+    segments.push_back({stream[pos + 1], segment.payload});
     if (segments.back().marker == kMarkerSos) return segments;
-    pos += 2 + length;
+    pos = segment.end;
   }
 }
 

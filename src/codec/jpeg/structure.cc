@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "codec/jpeg/marker_walk.h"
 #include "codec/jpeg/markers.h"
 
 namespace imgb64::codec {
@@ -18,7 +19,7 @@ enum class MarkerKind {
 };
 
 MarkerKind kindOf(uint8_t marker) {
-  if (marker == kMarkerTem || isRestartMarker(marker)) return MarkerKind::kStandalone;
+  if (standsAlone(marker)) return MarkerKind::kStandalone;
   if (marker >= 0xE0 && marker <= 0xEF) return MarkerKind::kSegment;  // APPn
   switch (marker) {
     case 0xC0:  // SOF0 to SOF2, SOF9 and SOF10: the processes the library decodes
@@ -57,14 +58,6 @@ size_t skipEntropyCodedData(std::span<const uint8_t> content, size_t pos) {
   return content.size();
 }
 
-// Moves `pos` past extraneous bytes and fill bytes to the code of the next
-// marker. Returns false when the content ends first.
-bool findMarkerCode(std::span<const uint8_t> content, size_t& pos) {
-  while (pos < content.size() && content[pos] != kMarkerPrefix) ++pos;
-  while (pos < content.size() && content[pos] == kMarkerPrefix) ++pos;
-  return pos < content.size();
-}
-
 }  // namespace
 
 bool endsInsideMarkerSegment(std::span<const uint8_t> content) {
@@ -79,11 +72,10 @@ bool endsInsideMarkerSegment(std::span<const uint8_t> content) {
     const MarkerKind kind = kindOf(marker);
     if (kind == MarkerKind::kStandalone) continue;
     if (kind == MarkerKind::kRefused) return false;
-    if (content.size() - pos < 2) return true;
-    const size_t length = static_cast<size_t>(content[pos]) << 8 | content[pos + 1];
-    if (length < 2) return false;
-    if (content.size() - pos < length) return true;
-    pos += length;
+    const MarkerSegment segment = readMarkerSegment(content, pos);
+    if (segment.fault == MarkerSegment::Fault::kCutShort) return true;
+    if (segment.fault == MarkerSegment::Fault::kBadLength) return false;
+    pos = segment.end;
     if (marker == kMarkerSos) {
       pos = skipEntropyCodedData(content, pos);
       if (pos == content.size()) return false;
