@@ -136,33 +136,35 @@ uint16_t load16(const uint8_t* p) {
   return v;
 }
 
-Rgba16 premultiply8(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
-  return premultiply16(widenSample(r), widenSample(g), widenSample(b), widenSample(a));
+image::Rgba16 premultiply8(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+  return image::premultiply16(image::widenSample(r), image::widenSample(g), image::widenSample(b),
+                              image::widenSample(a));
 }
 
 // One stored pixel of a layout; the palette is the reader's.
 template <image::Layout kLayout>
-Rgba16 pixelAt(const uint8_t* row, size_t x, const std::array<Rgba16, 256>& palette) {
+image::Rgba16 pixelAt(const uint8_t* row, size_t x, const std::array<image::Rgba16, 256>& palette) {
   if constexpr (kLayout == image::Layout::kGray8) {
-    const uint16_t v = widenSample(row[x]);
+    const uint16_t v = image::widenSample(row[x]);
     return {v, v, v, kFull};
   } else if constexpr (kLayout == image::Layout::kGray16) {
     const uint16_t v = load16(row + 2 * x);
     return {v, v, v, kFull};
   } else if constexpr (kLayout == image::Layout::kYCbCr) {
-    return ycbcrToRgba16(row[3 * x], row[3 * x + 1], row[3 * x + 2]);
+    return image::ycbcrToRgba16(row[3 * x], row[3 * x + 1], row[3 * x + 2]);
   } else if constexpr (kLayout == image::Layout::kCmyk) {
-    return cmykToRgba16(row[4 * x], row[4 * x + 1], row[4 * x + 2], row[4 * x + 3]);
+    return image::cmykToRgba16(row[4 * x], row[4 * x + 1], row[4 * x + 2], row[4 * x + 3]);
   } else if constexpr (kLayout == image::Layout::kRgba8) {
     return premultiply8(row[4 * x], row[4 * x + 1], row[4 * x + 2], row[4 * x + 3]);
   } else if constexpr (kLayout == image::Layout::kRgba16) {
     const uint8_t* p = row + 8 * x;
-    return premultiply16(load16(p), load16(p + 2), load16(p + 4), load16(p + 6));
+    return image::premultiply16(load16(p), load16(p + 2), load16(p + 4), load16(p + 6));
   } else if constexpr (kLayout == image::Layout::kPaletted) {
     return palette[row[x]];
   } else {
     const uint8_t* p = row + 4 * x;
-    return {widenSample(p[0]), widenSample(p[1]), widenSample(p[2]), widenSample(p[3])};
+    return {image::widenSample(p[0]), image::widenSample(p[1]), image::widenSample(p[2]),
+            image::widenSample(p[3])};
   }
 }
 
@@ -170,9 +172,10 @@ Rgba16 pixelAt(const uint8_t* row, size_t x, const std::array<Rgba16, 256>& pale
 // pixel that is not fully opaque.
 template <image::Layout kLayout>
 void readPlainly(const uint8_t* row, size_t from, size_t width, size_t channels,
-                 const std::array<Rgba16, 256>& palette, const RowPlanes& planes, bool& opaque) {
+                 const std::array<image::Rgba16, 256>& palette, const RowPlanes& planes,
+                 bool& opaque) {
   for (size_t x = from; x < width; ++x) {
-    const Rgba16 pixel = pixelAt<kLayout>(row, x, palette);
+    const image::Rgba16 pixel = pixelAt<kLayout>(row, x, palette);
     for (size_t c = 0; c < channels; ++c) planes[c][x] = pixel[c];
     opaque = opaque && pixel[3] == kFull;
   }
@@ -182,7 +185,7 @@ void readPlainly(const uint8_t* row, size_t from, size_t width, size_t channels,
 // then the pixels that it leaves, plainly.
 template <image::Layout kLayout>
 bool readWith(const uint8_t* row, size_t width, size_t channels,
-              const std::array<Rgba16, 256>& palette, const RowPlanes& planes) {
+              const std::array<image::Rgba16, 256>& palette, const RowPlanes& planes) {
   bool opaque = true;
   size_t done = 0;
   if constexpr (kLayout == image::Layout::kYCbCr) {
@@ -212,8 +215,8 @@ void PixelReader::readComponents(const std::array<const uint8_t*, 3>& components
                                  size_t channels, const RowPlanes& planes) const {
   for (size_t x = 0; x < static_cast<size_t>(width); ++x) {
     const size_t at = first + x;
-    const Rgba16 pixel = ycbcrToRgba16(components[0][at / spans[0]], components[1][at / spans[1]],
-                                       components[2][at / spans[2]]);
+    const image::Rgba16 pixel = image::ycbcrToRgba16(
+        components[0][at / spans[0]], components[1][at / spans[1]], components[2][at / spans[2]]);
     for (size_t c = 0; c < channels; ++c) planes[c][x] = pixel[c];
   }
 }

@@ -160,8 +160,8 @@ void fillPixelPlainly(const BlockComponents& components, size_t chromaSpan, size
                       double* out) {
   const size_t x = first + i;
   for (size_t r = 0; r < kBlockRows; ++r) {
-    const Rgba16 pixel = ycbcrToRgba16(components[r][0][x], components[r][1][x / chromaSpan],
-                                       components[r][2][x / chromaSpan]);
+    const image::Rgba16 pixel = image::ycbcrToRgba16(
+        components[r][0][x], components[r][1][x / chromaSpan], components[r][2][x / chromaSpan]);
     for (size_t c = 0; c < 3; ++c) out[i * kYCbCrPixelValues + c * kBlockRows + r] = pixel[c];
   }
 }

@@ -16,7 +16,7 @@ namespace {
 TEST(PixelReaderTest, ConvertsYCbCrByTheJfifEquations) {
   struct Case {
     uint8_t y, cb, cr;
-    Rgba16 rgba;
+    image::Rgba16 rgba;
   };
   constexpr Case kCases[] = {
       {128, 128, 128, {32896, 32896, 32896, 65535}},  // mid grey: 128 * 257
@@ -28,14 +28,14 @@ TEST(PixelReaderTest, ConvertsYCbCrByTheJfifEquations) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(testing::Message() << int{c.y} << ", " << int{c.cb} << ", " << int{c.cr});
-    EXPECT_EQ(ycbcrToRgba16(c.y, c.cb, c.cr), c.rgba);
+    EXPECT_EQ(image::ycbcrToRgba16(c.y, c.cb, c.cr), c.rgba);
   }
 }
 
 TEST(PixelReaderTest, ConvertsInkAmountsToRgb) {
   struct Case {
     uint8_t c, m, y, k;
-    Rgba16 rgba;
+    image::Rgba16 rgba;
   };
   constexpr Case kCases[] = {
       {0, 0, 0, 0, {65535, 65535, 65535, 65535}},
@@ -44,14 +44,15 @@ TEST(PixelReaderTest, ConvertsInkAmountsToRgb) {
       {128, 64, 0, 32, {28543, 42927, 57311, 65535}},
   };
   for (const Case& c : kCases) {
-    EXPECT_EQ(cmykToRgba16(c.c, c.m, c.y, c.k), c.rgba);
+    EXPECT_EQ(image::cmykToRgba16(c.c, c.m, c.y, c.k), c.rgba);
   }
 }
 
 TEST(PixelReaderTest, PremultipliesWithIntegerDivision) {
-  EXPECT_EQ(premultiply16(65535, 32896, 0, 32896), (Rgba16{32896, 16512, 0, 32896}));
-  EXPECT_EQ(premultiply16(0x1234, 0xffff, 0x8000, 0x4000), (Rgba16{1165, 16384, 8192, 16384}));
-  EXPECT_EQ(premultiply16(65535, 65535, 65535, 0), (Rgba16{0, 0, 0, 0}));
+  EXPECT_EQ(image::premultiply16(65535, 32896, 0, 32896), (image::Rgba16{32896, 16512, 0, 32896}));
+  EXPECT_EQ(image::premultiply16(0x1234, 0xffff, 0x8000, 0x4000),
+            (image::Rgba16{1165, 16384, 8192, 16384}));
+  EXPECT_EQ(image::premultiply16(65535, 65535, 65535, 0), (image::Rgba16{0, 0, 0, 0}));
 }
 
 std::vector<uint8_t> bytesOf16(std::initializer_list<uint16_t> values) {
@@ -63,7 +64,7 @@ std::vector<uint8_t> bytesOf16(std::initializer_list<uint16_t> values) {
 // One row read into four planes, its pixels given back side by side; planes
 // beyond `channels` keep the value 0xBEEF.
 struct ReadRow {
-  std::vector<Rgba16> pixels;
+  std::vector<image::Rgba16> pixels;
   bool opaque;
 };
 
@@ -72,7 +73,7 @@ ReadRow readRow(const PixelReader& reader, const uint8_t* row, int64_t width, si
   std::vector<uint16_t> planes(4 * pixels, 0xBEEF);
   const RowPlanes pointers = {planes.data(), planes.data() + pixels, planes.data() + 2 * pixels,
                               planes.data() + 3 * pixels};
-  ReadRow read{std::vector<Rgba16>(pixels), reader.readRow(row, width, channels, pointers)};
+  ReadRow read{std::vector<image::Rgba16>(pixels), reader.readRow(row, width, channels, pointers)};
   for (size_t x = 0; x < pixels; ++x) {
     for (size_t c = 0; c < 4; ++c) read.pixels[x][c] = pointers[c][x];
   }
@@ -83,7 +84,7 @@ struct RowCase {
   const char* name;
   image::Layout layout;
   std::vector<uint8_t> row;  // two stored pixels
-  Rgba16 first, second;
+  image::Rgba16 first, second;
   bool opaque;
 };
 
@@ -145,7 +146,7 @@ TEST(PixelReaderTest, ReadsEveryLayoutAsPremultiplied16Bit) {
     SCOPED_TRACE(c.name);
     const ReadRow read = readRow(PixelReader(c.layout, {}), c.row.data(), 2);
     EXPECT_EQ(read.opaque, c.opaque);
-    EXPECT_EQ(read.pixels, (std::vector<Rgba16>{c.first, c.second}));
+    EXPECT_EQ(read.pixels, (std::vector<image::Rgba16>{c.first, c.second}));
   }
 }
 
@@ -158,7 +159,7 @@ TEST(PixelReaderTest, ReadsPaletteEntriesPremultiplied) {
   EXPECT_TRUE(readRow(reader, opaqueRow, 2).opaque);
   const ReadRow mixed = readRow(reader, mixedRow, 2);
   EXPECT_FALSE(mixed.opaque);
-  EXPECT_EQ(mixed.pixels, (std::vector<Rgba16>{{32896, 32896, 32896, 32896}, {0, 0, 0, 0}}));
+  EXPECT_EQ(mixed.pixels, (std::vector<image::Rgba16>{{32896, 32896, 32896, 32896}, {0, 0, 0, 0}}));
 }
 
 class PixelReaderOnTarget : public simd_testing::OnEveryTarget {};
@@ -172,20 +173,20 @@ TEST_P(PixelReaderOnTarget, ReadsVectorLayoutsByThePixelEquations) {
   struct Case {
     const char* name;
     image::Layout layout;
-    Rgba16 (*expected)(const uint8_t* pixel);
+    image::Rgba16 (*expected)(const uint8_t* pixel);
   };
   const Case kCases[] = {
       {"ycbcr", image::Layout::kYCbCr,
-       [](const uint8_t* p) { return ycbcrToRgba16(p[0], p[1], p[2]); }},
+       [](const uint8_t* p) { return image::ycbcrToRgba16(p[0], p[1], p[2]); }},
       {"gray8", image::Layout::kGray8,
        [](const uint8_t* p) {
-         const uint16_t v = widenSample(p[0]);
-         return Rgba16{v, v, v, 65535};
+         const uint16_t v = image::widenSample(p[0]);
+         return image::Rgba16{v, v, v, 65535};
        }},
       {"rgba8", image::Layout::kRgba8,
        [](const uint8_t* p) {
-         return premultiply16(widenSample(p[0]), widenSample(p[1]), widenSample(p[2]),
-                              widenSample(p[3]));
+         return image::premultiply16(image::widenSample(p[0]), image::widenSample(p[1]),
+                                     image::widenSample(p[2]), image::widenSample(p[3]));
        }},
   };
   std::mt19937 random(3);
@@ -200,7 +201,7 @@ TEST_P(PixelReaderOnTarget, ReadsVectorLayoutsByThePixelEquations) {
         for (uint8_t& v : row) v = static_cast<uint8_t>(random());
         const ReadRow read = readRow(reader, row.data(), width, channels);
         for (size_t x = 0; x < read.pixels.size(); ++x) {
-          Rgba16 expected = c.expected(&row[x * bpp]);
+          image::Rgba16 expected = c.expected(&row[x * bpp]);
           for (size_t i = channels; i < 4; ++i) expected[i] = 0xBEEF;
           ASSERT_EQ(read.pixels[x], expected) << x;
         }
@@ -233,9 +234,9 @@ TEST(PixelReaderTest, ReadsYCbCrComponentsFromAnyFirstPixel) {
             3, {planes.data(), planes.data() + pixels, planes.data() + 2 * pixels, nullptr});
         for (size_t x = 0; x < pixels; ++x) {
           const size_t at = first + x;
-          const Rgba16 expected =
-              ycbcrToRgba16(components[0][at / spans[0]], components[1][at / spans[1]],
-                            components[2][at / spans[2]]);
+          const image::Rgba16 expected =
+              image::ycbcrToRgba16(components[0][at / spans[0]], components[1][at / spans[1]],
+                                   components[2][at / spans[2]]);
           for (size_t c = 0; c < 3; ++c) ASSERT_EQ(planes[c * pixels + x], expected[c]) << x;
         }
       }
@@ -256,7 +257,8 @@ TEST_P(PixelReaderOnTarget, PremultipliesEveryEightBitPair) {
   for (size_t x = 0; x < read.pixels.size(); ++x) {
     const uint8_t* p = &row[4 * x];
     ASSERT_EQ(read.pixels[x],
-              premultiply16(widenSample(p[0]), widenSample(p[1]), 0, widenSample(p[3])))
+              image::premultiply16(image::widenSample(p[0]), image::widenSample(p[1]), 0,
+                                   image::widenSample(p[3])))
         << x;
   }
 }

@@ -57,7 +57,7 @@ std::vector<std::vector<double>> filterWeights(int64_t sourceSize, int64_t desti
   return weights;
 }
 
-Rgba16 referencePixel(const image::Image& image, int64_t x, int64_t y) {
+image::Rgba16 referencePixel(const image::Image& image, int64_t x, int64_t y) {
   const uint8_t* p = image.row(y) + x * image::bytesPerPixel(image.layout);
   const auto at16 = [p](int i) {
     uint16_t v;
@@ -71,16 +71,16 @@ Rgba16 referencePixel(const image::Image& image, int64_t x, int64_t y) {
     case image::Layout::kGray16:
       return {at16(0), at16(0), at16(0), 65535};
     case image::Layout::kYCbCr:
-      return ycbcrToRgba16(p[0], p[1], p[2]);
+      return image::ycbcrToRgba16(p[0], p[1], p[2]);
     case image::Layout::kCmyk:
-      return cmykToRgba16(p[0], p[1], p[2], p[3]);
+      return image::cmykToRgba16(p[0], p[1], p[2], p[3]);
     case image::Layout::kRgba8:
-      return premultiply16(wide(p[0]), wide(p[1]), wide(p[2]), wide(p[3]));
+      return image::premultiply16(wide(p[0]), wide(p[1]), wide(p[2]), wide(p[3]));
     case image::Layout::kRgba16:
-      return premultiply16(at16(0), at16(1), at16(2), at16(3));
+      return image::premultiply16(at16(0), at16(1), at16(2), at16(3));
     case image::Layout::kPaletted: {
       const image::PaletteEntry& e = image.palette.at(p[0]);
-      return premultiply16(wide(e.r), wide(e.g), wide(e.b), wide(e.a));
+      return image::premultiply16(wide(e.r), wide(e.g), wide(e.b), wide(e.a));
     }
     case image::Layout::kPremulRgba8:
       return {wide(p[0]), wide(p[1]), wide(p[2]), wide(p[3])};
@@ -97,7 +97,7 @@ std::vector<uint8_t> referenceResample(const image::Image& source, int64_t width
   Plane pixels(source.width * source.height);
   for (int64_t y = 0; y < source.height; ++y) {
     for (int64_t x = 0; x < source.width; ++x) {
-      const Rgba16 p = referencePixel(source, x, y);
+      const image::Rgba16 p = referencePixel(source, x, y);
       for (int c = 0; c < 4; ++c) pixels[y * source.width + x][c] = p[c];
     }
   }

@@ -57,8 +57,8 @@ TEST_P(YCbCrBlockOnTarget, GivesEachPixelsRowsByTheJfifEquations) {
         for (size_t i = 0; i < count; ++i) {
           const size_t x = first + i;
           for (size_t r = 0; r < kBlockRows; ++r) {
-            const Rgba16 pixel = ycbcrToRgba16(components[r][0][x], components[r][1][x / span],
-                                               components[r][2][x / span]);
+            const image::Rgba16 pixel = image::ycbcrToRgba16(
+                components[r][0][x], components[r][1][x / span], components[r][2][x / span]);
             for (size_t c = 0; c < 3; ++c) {
               ASSERT_EQ(block[(i * 3 + c) * kBlockRows + r], pixel[c])
                   << "pixel " << i << ", row " << r << ", channel " << c;
@@ -90,7 +90,7 @@ TEST_P(YCbCrBlockOnTarget, ConvertsEveryTripleByTheJfifEquations) {
     fillYCbCrBlock(components, 1, 0, kWidth, block.data());
     for (size_t x = 0; x < kWidth; ++x) {
       for (size_t r = 0; r < kBlockRows; ++r) {
-        const Rgba16 expected = ycbcrToRgba16(y[x], cb[x], cr[r][x]);
+        const image::Rgba16 expected = image::ycbcrToRgba16(y[x], cb[x], cr[r][x]);
         for (size_t c = 0; c < 3; ++c) {
           ASSERT_EQ(block[(x * 3 + c) * kBlockRows + r], expected[c])
               << "Y " << int{y[x]} << ", Cb " << int{cb[x]} << ", Cr " << reds + r << ", channel "

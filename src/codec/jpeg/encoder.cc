@@ -6,6 +6,7 @@
 
 #include "codec/jpeg/compress.h"
 #include "codec/jpeg/segments.h"
+#include "image/colour.h"
 
 namespace imgb64::codec {
 namespace {
@@ -37,18 +38,11 @@ std::optional<InputForm> inputFormOf(image::Layout layout) {
   return std::nullopt;
 }
 
-// One colour from its ink amount on the 16-bit scale, with the black ink's
-// `white` (65535 - K * 257) applied; the result is the high byte.
-uint8_t inkToColour(uint8_t ink, uint32_t white) {
-  return static_cast<uint8_t>((65535 - ink * 257u) * white / 65535 >> 8);
-}
-
+// The high bytes of the colour equation's 16-bit RGB.
 void cmykRowToRgb(const uint8_t* cmyk, int64_t width, uint8_t* rgb) {
   for (int64_t x = 0; x < width; ++x, cmyk += 4, rgb += 3) {
-    const uint32_t white = 65535 - cmyk[3] * 257u;
-    rgb[0] = inkToColour(cmyk[0], white);
-    rgb[1] = inkToColour(cmyk[1], white);
-    rgb[2] = inkToColour(cmyk[2], white);
+    const image::Rgba16 colour = image::cmykToRgba16(cmyk[0], cmyk[1], cmyk[2], cmyk[3]);
+    for (size_t c = 0; c < 3; ++c) rgb[c] = static_cast<uint8_t>(colour[c] >> 8);
   }
 }
 
