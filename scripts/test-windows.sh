@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Windows executable and its tests (scripts/build-windows.sh) and runs
-# them under wine: the unit tests through ctest, the tool's end-to-end cases,
-# runs interrupted by Ctrl+C, and its output on a real console through tmux. The wine prefix lives in
-# build/windows/wineprefix only for the run.
+# them under wine: the unit tests through ctest, the command-line cases of
+# tests/cli/cases.txt, runs interrupted by Ctrl+C, and its output on a real
+# console through tmux. The wine prefix lives in build/windows/wineprefix only
+# for the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -37,8 +38,11 @@ wineboot -i < /dev/null > /dev/null 2>&1
 # the first run's output stays in the log.
 ctest --preset windows -j"$(nproc)" --output-on-failure ||
   ctest --preset windows --rerun-failed --output-on-failure
-linux=build/release/imgb64
-[ -x "$linux" ] || linux=
-bash tests/windows/e2e.sh build/windows/imgb64.exe $linux
+# The command-line cases, as on Linux; with a Linux build at hand, the files of
+# some conversions are also compared with its own, byte for byte.
+reference=()
+[ -x build/release/imgb64 ] && reference=(--reference build/release/imgb64)
+bash tests/cli/run.sh --platform windows --path-command 'winepath -w' "${reference[@]}" \
+  wine build/windows/imgb64.exe
 bash tests/windows/interrupt.sh build/windows/imgb64.exe
 bash tests/windows/console.sh build/windows/imgb64.exe
