@@ -87,7 +87,7 @@ void checkFlags(const std::vector<std::string>& args) {
     require(refusal->exitStatus >= 0 && refusal->exitStatus <= 2 && !refusal->text.empty());
     return;
   }
-  const auto& config = std::get<imgb64::app::Config>(parsed);
+  const auto& config = std::get<imgb64::app::CommandLine>(parsed).config;
   require(!config.dir.empty());
   require(config.quality >= 1 && config.quality <= 100);
   require(config.width != 0 || config.height != 0);

@@ -4,9 +4,10 @@
 #include <string>
 
 #include "app/image_conversion.h"
+#include "app/image_schedule.h"
+#include "app/image_selection.h"
 #include "app/memory_budget.h"
 #include "app/ordered_work.h"
-#include "app/selected_images.h"
 #include "platform/paths.h"
 #include "tsout/collected_module.h"
 #include "tsout/var_name.h"
@@ -14,12 +15,11 @@
 namespace imgb64::app {
 
 int runCollected(const std::vector<platform::DirEntry>& entries, const Config& cfg,
-                 platform::System& system, size_t workers) {
+                 tsout::CollectedKind kind, platform::System& system, size_t workers) {
   const std::string outputPath =
       platform::joinPath(cfg.dir, platform::lastElement(cfg.dir) + ".b64.ts");
-  tsout::CollectedModule module(cfg.tsgroup ? tsout::CollectedKind::kExports
-                                            : tsout::CollectedKind::kRecord);
-  const std::vector<SelectedImage> images = selectImages(entries, cfg);
+  tsout::CollectedModule module(kind);
+  const std::vector<SelectedImage> images = selectImages(entries, cfg.dir);
   int64_t processed = 0;
   MemoryBudget budget(kRunMemoryBudget);
   const auto convert = [&](size_t i) { return imageToBase64(images[i].inputPath, cfg, system, budget); };

@@ -8,13 +8,14 @@
 
 #include "app/config.h"
 #include "platform/system.h"
+#include "tsout/collected_module.h"
 
 namespace imgb64::app {
 
-// Converts on up to `workers` threads; messages and the module's bytes are
-// those of a one-by-one run. Returns the exit status: 0, or 1 when the module
-// cannot be written.
+// Writes a module of the kind `kind`. Converts on up to `workers` threads;
+// messages and the module's bytes are those of a one-by-one run. Returns the
+// exit status: 0, or 1 when the module cannot be written.
 int runCollected(const std::vector<platform::DirEntry>& entries, const Config& cfg,
-                 platform::System& system, size_t workers);
+                 tsout::CollectedKind kind, platform::System& system, size_t workers);
 
 }  // namespace imgb64::app

@@ -1,8 +1,11 @@
-// The settings of one run, as the command line gave them.
+// The settings of one run, as the command line gave them and the start checks
+// accepted them.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "app/output_form.h"
 
 namespace imgb64::app {
 
@@ -11,9 +14,7 @@ struct Config {
   int64_t width = 0;
   int64_t height = 0;
   int64_t quality = 80;
-  bool typescript = false;
-  bool tsgroup = false;
-  bool tsgrouparray = false;
+  OutputForm form = OutputForm::kPlainText;
 };
 
 }  // namespace imgb64::app

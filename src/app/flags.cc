@@ -13,9 +13,9 @@
 namespace imgb64::app {
 namespace {
 
-// The field of Config an option writes; its type decides how the option's
-// value is read: text as given, an integer, or a switch.
-using Field = std::variant<std::string Config::*, int64_t Config::*, bool Config::*>;
+// The field an option writes; its type decides how the option's value is read:
+// text as given, an integer, or a switch.
+using Field = std::variant<std::string Config::*, int64_t Config::*, bool FormSwitches::*>;
 
 struct Option {
   std::string_view name;
@@ -27,9 +27,9 @@ const std::array<Option, 7> kOptions = {{
     {"width", &Config::width},
     {"height", &Config::height},
     {"quality", &Config::quality},
-    {"ts", &Config::typescript},
-    {"tsgroup", &Config::tsgroup},
-    {"tsgrouparray", &Config::tsgrouparray},
+    {"ts", &FormSwitches::ts},
+    {"tsgroup", &FormSwitches::tsgroup},
+    {"tsgrouparray", &FormSwitches::tsgrouparray},
 }};
 
 // Option names match with exact case.
@@ -95,13 +95,13 @@ std::optional<std::string> setValue(const Field& field, std::string_view name,
 // it looks like, unless a value is attached.
 std::optional<std::string> applyOption(const Option& option, const OptionArgument& arg,
                                        std::span<const std::string> args, size_t& next,
-                                       Config& config) {
-  if (const auto* flag = std::get_if<bool Config::*>(&option.field)) {
-    return setSwitch(config.*(*flag), arg);
+                                       CommandLine& line) {
+  if (const auto* flag = std::get_if<bool FormSwitches::*>(&option.field)) {
+    return setSwitch(line.switches.*(*flag), arg);
   }
-  if (arg.value) return setValue(option.field, arg.name, *arg.value, config);
+  if (arg.value) return setValue(option.field, arg.name, *arg.value, line.config);
   if (next == args.size()) return "flag needs an argument: -" + std::string(arg.name);
-  return setValue(option.field, arg.name, args[next++], config);
+  return setValue(option.field, arg.name, args[next++], line.config);
 }
 
 Refusal faultyArgument(const std::string& line, std::string_view invocationName) {
@@ -109,9 +109,9 @@ Refusal faultyArgument(const std::string& line, std::string_view invocationName)
 }
 
 // Applies the options at the front of `args` (the arguments after the
-// invocation name) to `config`; returns the refusal that ended them, if any.
+// invocation name) to `line`; returns the refusal that ended them, if any.
 std::optional<Refusal> applyOptions(std::span<const std::string> args,
-                                    std::string_view invocationName, Config& config) {
+                                    std::string_view invocationName, CommandLine& line) {
   size_t next = 0;
   while (next < args.size() && args[next].size() >= 2 && args[next][0] == '-') {
     const std::string& raw = args[next++];
@@ -129,7 +129,7 @@ std::optional<Refusal> applyOptions(std::span<const std::string> args,
       return faultyArgument("flag provided but not defined: -" + std::string(arg.name),
                             invocationName);
     }
-    if (std::optional<std::string> fault = applyOption(*option, arg, args, next, config)) {
+    if (std::optional<std::string> fault = applyOption(*option, arg, args, next, line)) {
       return faultyArgument(*fault, invocationName);
     }
   }
@@ -138,20 +138,21 @@ std::optional<Refusal> applyOptions(std::span<const std::string> args,
 
 }  // namespace
 
-std::variant<Config, Refusal> parseFlags(std::span<const std::string> args) {
+std::variant<CommandLine, Refusal> parseFlags(std::span<const std::string> args) {
   // A vector without even an invocation name is read as an empty command line.
   const std::string_view invocationName = args.empty() ? std::string_view() : args.front();
   const std::span<const std::string> options = args.empty() ? args : args.subspan(1);
-  Config config;
-  if (std::optional<Refusal> refusal = applyOptions(options, invocationName, config)) {
+  CommandLine line;
+  if (std::optional<Refusal> refusal = applyOptions(options, invocationName, line)) {
     return *std::move(refusal);
   }
+  Config& config = line.config;
   if (config.dir.empty()) return Refusal{1, true, helpText(invocationName)};
   if (config.width == 0 && config.height == 0) config.width = 800;
   if (config.quality < 1 || config.quality > 100) {
     return Refusal{1, false, "Error: La calidad debe estar entre 1 y 100\n"};
   }
-  return config;
+  return line;
 }
 
 }  // namespace imgb64::app

@@ -1,5 +1,5 @@
-// Reading the command line into a Config, with the checks that need nothing
-// but the options themselves.
+// Reading the command line, with the checks that need nothing but the options
+// themselves.
 #pragma once
 
 #include <span>
@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "app/config.h"
+#include "app/output_form.h"
 
 namespace imgb64::app {
 
@@ -20,6 +21,13 @@ struct Refusal {
   bool operator==(const Refusal&) const = default;
 };
 
+// The options as read. The output form is not chosen yet: `config.form` stays
+// plain text, and the start checks choose it from `switches` (checkStart).
+struct CommandLine {
+  Config config;
+  FormSwitches switches;
+};
+
 // `args` is the whole argument vector; its first element, the invocation name,
 // is never parsed but shown in the help screen. Options come first, each with
 // one or two dashes; the first argument that is not an option ends them, "--"
@@ -28,6 +36,6 @@ struct Refusal {
 // (exit 2); a missing or empty -dir gives the help screen (exit 1); a quality
 // outside 1..100 gives its message on standard output (exit 1). When neither
 // size is given a non-zero value, the width is 800.
-std::variant<Config, Refusal> parseFlags(std::span<const std::string> args);
+std::variant<CommandLine, Refusal> parseFlags(std::span<const std::string> args);
 
 }  // namespace imgb64::app

@@ -1,6 +1,8 @@
 #include "app/image_conversion.h"
 
 #include <new>
+#include <string_view>
+#include <utility>
 
 #include "convert/conversion.h"
 #include "platform/paths.h"
@@ -50,12 +52,23 @@ Result<ConvertedImage> openAndConvert(const std::string& inputPath, const Config
 Result<std::unique_ptr<platform::StagedFile>> stageOutput(const ConvertedImage& image,
                                                           const std::string& inputPath,
                                                           const std::string& outputPath,
-                                                          const Config& cfg,
+                                                          PerImageFile file,
                                                           platform::System& system) {
-  if (!cfg.typescript) return system.stageFile(outputPath, image.base64);
-  Result<std::string> module = perImageModuleFor(inputPath, image.base64);
-  if (!module) return module.error().wrap(kEncodeContext);
-  return system.stageFile(outputPath, *module);
+  std::string module;
+  std::string_view content;
+  switch (file) {
+    case PerImageFile::kBase64Text:
+      content = image.base64;
+      break;
+    case PerImageFile::kModule: {
+      Result<std::string> text = perImageModuleFor(inputPath, image.base64);
+      if (!text) return text.error().wrap(kEncodeContext);
+      module = std::move(*text);
+      content = module;
+      break;
+    }
+  }
+  return system.stageFile(outputPath, content);
 }
 
 }  // namespace
@@ -71,11 +84,11 @@ Result<ConvertedImage> convertImageFile(const std::string& inputPath, const Conf
 }
 
 Result<StagedImage> stageImageOutput(ConvertedImage&& image, const std::string& inputPath,
-                                     const std::string& outputPath, const Config& cfg,
+                                     const std::string& outputPath, PerImageFile file,
                                      platform::System& system) {
   try {
     Result<std::unique_ptr<platform::StagedFile>> output =
-        stageOutput(image, inputPath, outputPath, cfg, system);
+        stageOutput(image, inputPath, outputPath, file, system);
     if (!output) return output.error();
     return StagedImage{std::move(image.input), std::move(*output)};
   } catch (const std::bad_alloc&) {

@@ -7,6 +7,7 @@
 
 #include "app/config.h"
 #include "app/memory_budget.h"
+#include "app/per_image_file.h"
 #include "platform/system.h"
 
 namespace imgb64::app {
@@ -33,12 +34,11 @@ struct StagedImage {
   std::unique_ptr<platform::StagedFile> output;
 };
 
-// Stages the output file of a converted image: the bare Base64 text, or the
-// per-image module with -ts. A module text that cannot be allocated fails with
-// "error al codificar imagen: out of memory"; a failure of the staging itself
-// is kept for the commit.
+// Stages the output file of a converted image, holding what `file` tells. A
+// module text that cannot be allocated fails with "error al codificar imagen:
+// out of memory"; a failure of the staging itself is kept for the commit.
 Result<StagedImage> stageImageOutput(ConvertedImage&& image, const std::string& inputPath,
-                                     const std::string& outputPath, const Config& cfg,
+                                     const std::string& outputPath, PerImageFile file,
                                      platform::System& system);
 
 // Puts a staged output file in place. A failure reads "error al guardar

@@ -1,5 +1,7 @@
 #include "app/image_selection.h"
 
+#include "platform/paths.h"
+
 namespace imgb64::app {
 
 std::string_view extensionOf(std::string_view name) {
@@ -25,14 +27,15 @@ bool isImageEntry(const platform::DirEntry& entry) {
   return ext == ".jpg" || ext == ".jpeg" || ext == ".png";
 }
 
-std::string outputPathFor(std::string_view inputPath, std::string_view entryName, bool typescript) {
-  const std::string ext = lowerAscii(extensionOf(entryName));
-  std::string output(inputPath);
-  if (output.size() >= ext.size() && output.compare(output.size() - ext.size(), ext.size(), ext) == 0) {
-    output.resize(output.size() - ext.size());
+std::vector<SelectedImage> selectImages(const std::vector<platform::DirEntry>& entries,
+                                        const std::string& dir) {
+  std::vector<SelectedImage> images;
+  for (const platform::DirEntry& entry : entries) {
+    if (isImageEntry(entry)) {
+      images.push_back({entry.name, platform::joinPath(dir, entry.name), entry.isLink});
+    }
   }
-  output += typescript ? ".b64.ts" : ".base64";
-  return output;
+  return images;
 }
 
 }  // namespace imgb64::app

@@ -1,8 +1,10 @@
-// Which folder entries are images to convert, and where their outputs go.
+// Which folder entries are images to convert: the rule, and the images of a
+// listing that it admits.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/system.h"
 
@@ -20,8 +22,16 @@ std::string lowerAscii(std::string_view text);
 // is ".jpg", ".jpeg" or ".png".
 bool isImageEntry(const platform::DirEntry& entry);
 
-// The input path without its lower-cased extension when it ends with exactly
-// that text, followed by ".b64.ts" for TypeScript output or ".base64".
-std::string outputPathFor(std::string_view inputPath, std::string_view entryName, bool typescript);
+struct SelectedImage {
+  std::string name;
+  std::string inputPath;
+  // The entry is a symbolic link, which may point at an output of this run.
+  bool viaLink = false;
+};
+
+// The entries of the listing of the folder `dir` that the rule admits, in
+// listing order.
+std::vector<SelectedImage> selectImages(const std::vector<platform::DirEntry>& entries,
+                                        const std::string& dir);
 
 }  // namespace imgb64::app

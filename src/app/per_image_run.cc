@@ -4,21 +4,21 @@
 #include <string>
 
 #include "app/image_conversion.h"
-#include "app/memory_budget.h"
+#include "app/image_schedule.h"
 #include "app/image_selection.h"
+#include "app/memory_budget.h"
 #include "app/ordered_work.h"
-#include "app/selected_images.h"
 #include "platform/paths.h"
 
 namespace imgb64::app {
 
 void runPerImage(const std::vector<platform::DirEntry>& entries, const Config& cfg,
-                 platform::System& system, size_t workers) {
-  const std::vector<SelectedImage> images = selectImages(entries, cfg);
+                 PerImageFile file, platform::System& system, size_t workers) {
+  const std::vector<SelectedImage> images = selectImages(entries, cfg.dir);
   int64_t processed = 0;
   MemoryBudget budget(kRunMemoryBudget);
   const auto outputPathOf = [&](const SelectedImage& image) {
-    return outputPathFor(image.inputPath, image.name, cfg.typescript);
+    return outputPathFor(image.inputPath, image.name, file);
   };
   // The workers convert and write the temporary files; the commits, which
   // decide what a user sees, follow the listing order on this thread.
@@ -26,7 +26,7 @@ void runPerImage(const std::vector<platform::DirEntry>& entries, const Config& c
     Result<ConvertedImage> converted = convertImageFile(images[i].inputPath, cfg, system, budget);
     if (!converted) return converted.error();
     return stageImageOutput(std::move(*converted), images[i].inputPath, outputPathOf(images[i]),
-                            cfg, system);
+                            file, system);
   };
   const auto commit = [&](size_t i, Result<StagedImage>&& staged) {
     const SelectedImage& image = images[i];

@@ -1,19 +1,21 @@
-// The per-image road: every selected entry is converted and written beside
-// its image, with one line when it is taken up, one with its outcome, and a
-// closing count.
+// The per-image road (no switch, -ts): every selected entry is converted and
+// written beside its image, with one line when it is taken up, one with its
+// outcome, and a closing count.
 #pragma once
 
 #include <cstddef>
 #include <vector>
 
 #include "app/config.h"
+#include "app/per_image_file.h"
 #include "platform/system.h"
 
 namespace imgb64::app {
 
-// Converts on up to `workers` threads; messages and writes follow the listing
-// order exactly as in a one-by-one run.
+// Writes a file of the kind `file` for each image. Converts on up to `workers`
+// threads; messages and writes follow the listing order exactly as in a
+// one-by-one run.
 void runPerImage(const std::vector<platform::DirEntry>& entries, const Config& cfg,
-                 platform::System& system, size_t workers);
+                 PerImageFile file, platform::System& system, size_t workers);
 
 }  // namespace imgb64::app

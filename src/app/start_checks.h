@@ -2,7 +2,7 @@
 // no options contradict each other.
 #pragma once
 
-#include <optional>
+#include <variant>
 
 #include "app/config.h"
 #include "app/flags.h"
@@ -12,8 +12,9 @@ namespace imgb64::app {
 
 // The first failing check's message (standard output, exit 1), in this order:
 // the folder is missing (a folder or file that is present, or a probe that fails
-// for another reason, passes); both sizes are positive; -ts with -tsgroup; -ts
-// with -tsgrouparray; -tsgroup with -tsgrouparray. Nothing when all pass.
-std::optional<Refusal> checkStart(const Config& config, platform::System& system);
+// for another reason, passes); both sizes are positive; two form switches are on
+// together (see chooseOutputForm). When all pass, the run's settings, with the
+// output form that the switches choose.
+std::variant<Config, Refusal> checkStart(const CommandLine& line, platform::System& system);
 
 }  // namespace imgb64::app

@@ -22,19 +22,33 @@ int refuse(const Refusal& refusal, platform::System& system) {
 }  // namespace
 
 int runTool(std::span<const std::string> args, platform::System& system, size_t workers) {
-  std::variant<Config, Refusal> parsed = parseFlags(args);
+  const std::variant<CommandLine, Refusal> parsed = parseFlags(args);
   if (const Refusal* refusal = std::get_if<Refusal>(&parsed)) return refuse(*refusal, system);
-  const Config cfg = std::get<Config>(parsed);
-  if (std::optional<Refusal> refusal = checkStart(cfg, system)) return refuse(*refusal, system);
+  const std::variant<Config, Refusal> started = checkStart(std::get<CommandLine>(parsed), system);
+  if (const Refusal* refusal = std::get_if<Refusal>(&started)) return refuse(*refusal, system);
+  const Config& cfg = std::get<Config>(started);
 
   Result<std::vector<platform::DirEntry>> entries = system.listFolder(cfg.dir);
   if (!entries) {
     system.writeOut("Error al leer el directorio: " + entries.error().text() + "\n");
     return 1;
   }
-  if (cfg.tsgroup || cfg.tsgrouparray) return runCollected(*entries, cfg, system, workers);
-  runPerImage(*entries, cfg, system, workers);
-  return 0;
+  int status = 0;
+  switch (cfg.form) {
+    case OutputForm::kPlainText:
+      runPerImage(*entries, cfg, PerImageFile::kBase64Text, system, workers);
+      break;
+    case OutputForm::kModulePerImage:
+      runPerImage(*entries, cfg, PerImageFile::kModule, system, workers);
+      break;
+    case OutputForm::kFolderExports:
+      status = runCollected(*entries, cfg, tsout::CollectedKind::kExports, system, workers);
+      break;
+    case OutputForm::kFolderRecord:
+      status = runCollected(*entries, cfg, tsout::CollectedKind::kRecord, system, workers);
+      break;
+  }
+  return status;
 }
 
 }  // namespace imgb64::app

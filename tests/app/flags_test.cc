@@ -24,31 +24,32 @@ std::string joined(const std::vector<std::string>& options) {
   return text;
 }
 
-// Every field of a Config, so that two can be compared and printed.
-auto fieldsOf(const Config& c) {
-  return std::tie(c.dir, c.width, c.height, c.quality, c.typescript, c.tsgroup, c.tsgrouparray);
+// Every field of a parsed command line, so that two can be compared and printed.
+auto fieldsOf(const CommandLine& line) {
+  const Config& c = line.config;
+  const FormSwitches& s = line.switches;
+  return std::tie(c.dir, c.width, c.height, c.quality, c.form, s.ts, s.tsgroup, s.tsgrouparray);
 }
 
-Config withDir(std::string dir, int64_t width = 800, int64_t height = 0, int64_t quality = 80) {
-  Config config;
-  config.dir = std::move(dir);
-  config.width = width;
-  config.height = height;
-  config.quality = quality;
-  return config;
+CommandLine withDir(std::string dir, int64_t width = 800, int64_t height = 0,
+                    int64_t quality = 80) {
+  CommandLine line;
+  line.config.dir = std::move(dir);
+  line.config.width = width;
+  line.config.height = height;
+  line.config.quality = quality;
+  return line;
 }
 
-Config withSwitches(bool typescript, bool tsgroup, bool tsgrouparray) {
-  Config config = withDir("imagenes");
-  config.typescript = typescript;
-  config.tsgroup = tsgroup;
-  config.tsgrouparray = tsgrouparray;
-  return config;
+CommandLine withSwitches(bool ts, bool tsgroup, bool tsgrouparray) {
+  CommandLine line = withDir("imagenes");
+  line.switches = {ts, tsgroup, tsgrouparray};
+  return line;
 }
 
 struct AcceptedCase {
   std::vector<std::string> options;
-  Config config;
+  CommandLine line;
 };
 
 const std::vector<AcceptedCase> kAccepted = {
@@ -91,13 +92,15 @@ const std::vector<AcceptedCase> kAccepted = {
      withSwitches(false, false, false)},
 };
 
-TEST(ParseFlagsTest, ReadsTheOptionsIntoAConfig) {
+// The switches are read as given, conflicting ones too: choosing the form from
+// them is left to the start checks.
+TEST(ParseFlagsTest, ReadsTheOptionsAndTheSwitchesAsGiven) {
   for (const AcceptedCase& c : kAccepted) {
     const std::vector<std::string> args = commandLine(c.options);
-    const std::variant<Config, Refusal> result = parseFlags(args);
-    ASSERT_TRUE(std::holds_alternative<Config>(result))
+    const std::variant<CommandLine, Refusal> result = parseFlags(args);
+    ASSERT_TRUE(std::holds_alternative<CommandLine>(result))
         << joined(c.options) << " refused: " << std::get<Refusal>(result).text;
-    EXPECT_EQ(fieldsOf(std::get<Config>(result)), fieldsOf(c.config)) << joined(c.options);
+    EXPECT_EQ(fieldsOf(std::get<CommandLine>(result)), fieldsOf(c.line)) << joined(c.options);
   }
 }
 
@@ -173,7 +176,7 @@ const std::vector<RefusedCase> kRefused = {
 TEST(ParseFlagsTest, RefusesWithTheRightTextStreamAndStatus) {
   for (const RefusedCase& c : kRefused) {
     const std::vector<std::string> args = commandLine(c.options);
-    const std::variant<Config, Refusal> result = parseFlags(args);
+    const std::variant<CommandLine, Refusal> result = parseFlags(args);
     ASSERT_TRUE(std::holds_alternative<Refusal>(result)) << joined(c.options) << " accepted";
     const Refusal& refusal = std::get<Refusal>(result);
     EXPECT_EQ(refusal.exitStatus, c.refusal.exitStatus) << joined(c.options);
@@ -184,14 +187,14 @@ TEST(ParseFlagsTest, RefusesWithTheRightTextStreamAndStatus) {
 
 TEST(ParseFlagsTest, ShowsTheInvocationNameInTheHelpScreen) {
   const std::vector<std::string> args = {"C:\\Mis Programas\\img%sb64.exe", "-DIR", "x"};
-  const std::variant<Config, Refusal> result = parseFlags(args);
+  const std::variant<CommandLine, Refusal> result = parseFlags(args);
   ASSERT_TRUE(std::holds_alternative<Refusal>(result));
   EXPECT_EQ(std::get<Refusal>(result).text,
             "flag provided but not defined: -DIR\n" + helpText(args[0]));
 }
 
 TEST(ParseFlagsTest, TreatsAnEmptyArgumentVectorAsNoOptions) {
-  const std::variant<Config, Refusal> result = parseFlags({});
+  const std::variant<CommandLine, Refusal> result = parseFlags({});
   ASSERT_TRUE(std::holds_alternative<Refusal>(result));
   EXPECT_EQ(std::get<Refusal>(result), (Refusal{1, true, helpText("")}));
 }

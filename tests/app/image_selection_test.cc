@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/paths.h"
-
 namespace imgb64::app {
 namespace {
 
@@ -36,32 +34,6 @@ TEST(ImageSelection, ExtensionAndSelectionFollowTheLastDot) {
   for (const SelectionCase& c : kSelection) {
     EXPECT_EQ(extensionOf(c.name), c.extension) << c.name;
     EXPECT_EQ(isImageEntry({c.name, c.isFolder}), c.selected) << c.name;
-  }
-}
-
-struct OutputCase {
-  const char* entry;
-  const char* plain;
-  const char* typescript;
-};
-
-// Output names beside the images of the folder "imagenes": only a lower-case
-// extension is removed.
-const OutputCase kOutputs[] = {
-    {"foto.jpg", "imagenes/foto.base64", "imagenes/foto.b64.ts"},
-    {"foto.jpeg", "imagenes/foto.base64", "imagenes/foto.b64.ts"},
-    {"FOTO.JPG", "imagenes/FOTO.JPG.base64", "imagenes/FOTO.JPG.b64.ts"},
-    {"foto.Jpeg", "imagenes/foto.Jpeg.base64", "imagenes/foto.Jpeg.b64.ts"},
-    {"a.b.png", "imagenes/a.b.base64", "imagenes/a.b.b64.ts"},
-    {"a.b.JPG", "imagenes/a.b.JPG.base64", "imagenes/a.b.JPG.b64.ts"},
-    {".png", "imagenes/.base64", "imagenes/.b64.ts"},
-};
-
-TEST(ImageSelection, OutputPathDropsOnlyALowerCaseExtension) {
-  for (const OutputCase& c : kOutputs) {
-    const std::string input = platform::posix::joinPath("imagenes", c.entry);
-    EXPECT_EQ(outputPathFor(input, c.entry, false), c.plain);
-    EXPECT_EQ(outputPathFor(input, c.entry, true), c.typescript);
   }
 }
 

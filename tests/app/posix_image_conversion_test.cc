@@ -98,10 +98,9 @@ TEST(ImageConversion, AModuleTextThatCannotBeAllocatedIsTheImagesError) {
   const std::unique_ptr<platform::System> system = platform::makeNativeSystem();
   ConvertedImage image{nullptr, std::string(200000, 'A')};
   const std::string output = (root / "foto.b64.ts").string();
-  const Config cfg{.dir = root.path().string(), .typescript = true};
   const LargeAllocationsFail fail(100000);
-  const Result<StagedImage> staged =
-      stageImageOutput(std::move(image), (root / "foto.jpg").string(), output, cfg, *system);
+  const Result<StagedImage> staged = stageImageOutput(
+      std::move(image), (root / "foto.jpg").string(), output, PerImageFile::kModule, *system);
   ASSERT_FALSE(staged.ok());
   EXPECT_EQ(staged.error().text(), "error al codificar imagen: out of memory");
   EXPECT_EQ(imgb64::testing::listNames(root.path()), std::vector<std::string>{});

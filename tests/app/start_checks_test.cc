@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
+#include <variant>
 #include <vector>
 
 namespace imgb64::app {
@@ -40,68 +42,83 @@ class ProbeOnlySystem : public platform::System {
   std::vector<std::string> probed_;
 };
 
-Config configFor(int64_t width, int64_t height, bool ts, bool tsgroup, bool tsgrouparray) {
-  Config config;
-  config.dir = "./Mis imagenes";
-  config.width = width;
-  config.height = height;
-  config.typescript = ts;
-  config.tsgroup = tsgroup;
-  config.tsgrouparray = tsgrouparray;
-  return config;
+CommandLine lineFor(int64_t width, int64_t height, bool ts, bool tsgroup, bool tsgrouparray) {
+  CommandLine line;
+  line.config.dir = "./Mis imagenes";
+  line.config.width = width;
+  line.config.height = height;
+  line.config.quality = 35;
+  line.switches = {ts, tsgroup, tsgrouparray};
+  return line;
 }
 
 TEST(CheckStartTest, PassesWhenThePathIsNotKnownToBeMissing) {
   for (platform::PathProbe answer :
        {platform::PathProbe::kPresent, platform::PathProbe::kUnknown}) {
     ProbeOnlySystem system(answer);
-    EXPECT_EQ(checkStart(configFor(800, 0, true, false, false), system), std::nullopt);
+    EXPECT_TRUE(
+        std::holds_alternative<Config>(checkStart(lineFor(800, 0, true, false, false), system)));
     EXPECT_EQ(system.probed(), std::vector<std::string>{"./Mis imagenes"});
   }
 }
 
 TEST(CheckStartTest, RefusesAMissingFolderBeforeAnyConflict) {
   ProbeOnlySystem system(platform::PathProbe::kMissing);
-  EXPECT_EQ(checkStart(configFor(1000, 500, true, true, true), system),
+  const std::variant<Config, Refusal> started =
+      checkStart(lineFor(1000, 500, true, true, true), system);
+  ASSERT_TRUE(std::holds_alternative<Refusal>(started));
+  EXPECT_EQ(std::get<Refusal>(started),
             (Refusal{1, false, "Error: El directorio './Mis imagenes' no existe\n"}));
 }
 
+// The outcome of a start: the message of the first conflict, or the form
+// chosen when the options agree.
 struct ConflictCase {
-  Config config;
-  std::string message;  // empty when the options agree
+  CommandLine line;
+  std::variant<OutputForm, std::string> outcome;
 };
+
+const std::string kBothSizes =
+    "Error: No puedes especificar -width y -height simultáneamente\n"
+    "La relación de aspecto se mantiene automáticamente\n";
 
 const std::vector<ConflictCase> kConflicts = {
-    {configFor(1000, 500, true, true, true),
-     "Error: No puedes especificar -width y -height simultáneamente\n"
-     "La relación de aspecto se mantiene automáticamente\n"},
-    {configFor(1, 1, false, false, false),
-     "Error: No puedes especificar -width y -height simultáneamente\n"
-     "La relación de aspecto se mantiene automáticamente\n"},
-    {configFor(-300, 500, false, false, false), ""},
-    {configFor(1000, -5, false, false, false), ""},
-    {configFor(0, 500, false, false, false), ""},
-    {configFor(800, 0, true, true, true), "Error: No puedes usar -ts y -tsgroup simultáneamente\n"},
-    {configFor(800, 0, true, true, false),
-     "Error: No puedes usar -ts y -tsgroup simultáneamente\n"},
-    {configFor(800, 0, true, false, true),
+    {lineFor(1000, 500, true, true, true), kBothSizes},
+    {lineFor(1, 1, false, false, false), kBothSizes},
+    {lineFor(-300, 500, false, false, false), OutputForm::kPlainText},
+    {lineFor(1000, -5, false, false, false), OutputForm::kPlainText},
+    {lineFor(0, 500, false, false, false), OutputForm::kPlainText},
+    {lineFor(800, 0, true, true, true), "Error: No puedes usar -ts y -tsgroup simultáneamente\n"},
+    {lineFor(800, 0, true, true, false), "Error: No puedes usar -ts y -tsgroup simultáneamente\n"},
+    {lineFor(800, 0, true, false, true),
      "Error: No puedes usar -ts y -tsgrouparray simultáneamente\n"},
-    {configFor(800, 0, false, true, true),
+    {lineFor(800, 0, false, true, true),
      "Error: No puedes usar -tsgroup y -tsgrouparray simultáneamente\n"},
-    {configFor(800, 0, false, true, false), ""},
-    {configFor(800, 0, false, false, true), ""},
-    {configFor(800, 0, false, false, false), ""},
+    {lineFor(800, 0, true, false, false), OutputForm::kModulePerImage},
+    {lineFor(800, 0, false, true, false), OutputForm::kFolderExports},
+    {lineFor(800, 0, false, false, true), OutputForm::kFolderRecord},
+    {lineFor(800, 0, false, false, false), OutputForm::kPlainText},
 };
 
-TEST(CheckStartTest, RefusesTheFirstConflictOnly) {
-  for (const ConflictCase& c : kConflicts) {
+TEST(CheckStartTest, RefusesTheFirstConflictOnlyAndElseChoosesTheForm) {
+  for (size_t i = 0; i < kConflicts.size(); ++i) {
+    const ConflictCase& c = kConflicts[i];
     ProbeOnlySystem system(platform::PathProbe::kPresent);
-    const std::optional<Refusal> refusal = checkStart(c.config, system);
-    if (c.message.empty()) {
-      EXPECT_EQ(refusal, std::nullopt) << refusal->text;
-    } else {
-      EXPECT_EQ(refusal, (Refusal{1, false, c.message}));
+    const std::variant<Config, Refusal> started = checkStart(c.line, system);
+    if (const std::string* message = std::get_if<std::string>(&c.outcome)) {
+      ASSERT_TRUE(std::holds_alternative<Refusal>(started)) << "case " << i;
+      EXPECT_EQ(std::get<Refusal>(started), (Refusal{1, false, *message})) << "case " << i;
+      continue;
     }
+    ASSERT_TRUE(std::holds_alternative<Config>(started))
+        << "case " << i << ": " << std::get<Refusal>(started).text;
+    const Config& config = std::get<Config>(started);
+    EXPECT_EQ(config.form, std::get<OutputForm>(c.outcome)) << "case " << i;
+    // The rest of the settings pass unchanged.
+    EXPECT_EQ(std::tie(config.dir, config.width, config.height, config.quality),
+              std::tie(c.line.config.dir, c.line.config.width, c.line.config.height,
+                       c.line.config.quality))
+        << "case " << i;
   }
 }
 

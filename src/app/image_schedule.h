@@ -1,27 +1,15 @@
-// The images of a listing that a run converts, with their input paths.
+// How a run schedules the selected images on ordered work: the order in which
+// the workers take them up, and how many may be under way at once.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
-#include <string>
 #include <vector>
 
-#include "app/config.h"
+#include "app/image_selection.h"
 #include "app/ordered_work.h"
 #include "platform/system.h"
 
 namespace imgb64::app {
-
-struct SelectedImage {
-  std::string name;
-  std::string inputPath;
-  // The entry is a symbolic link, which may point at an output of this run.
-  bool viaLink = false;
-};
-
-// The entries that the selection rule admits, in listing order.
-std::vector<SelectedImage> selectImages(const std::vector<platform::DirEntry>& entries,
-                                        const Config& cfg);
 
 // How a run on several workers goes through the images so that a user sees a
 // one-by-one run:

@@ -1,4 +1,4 @@
-#include "app/selected_images.h"
+#include "app/image_schedule.h"
 
 #include <gtest/gtest.h>
 
