@@ -1,4 +1,6 @@
-// Ordered work where the system gives no thread.
+// Ordered work where the system gives no thread. POSIX-only: no thread can be
+// had because of a process limit (RLIMIT_NPROC) in a child forked to run as
+// another user, which neither Windows nor a fake system can stand in for.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "platform/whole_read.h"
+#include "support/allocation_limit.h"
 #include "support/files.h"
 #include "support/peak_memory.h"
 
@@ -73,6 +74,21 @@ TEST(PosixInput, ReadsTheWholeFileAndReportsAMissingOne) {
   Result<std::unique_ptr<InputFile>> none = system->openInput(missing);
   ASSERT_FALSE(none.ok());
   EXPECT_EQ(none.error().text(), "open " + missing + ": no such file or directory");
+}
+
+// The buffer of a whole file that cannot be allocated fails the read with the
+// system's own words, as the runs report it.
+TEST(PosixInput, ABufferThatCannotBeAllocatedFailsTheRead) {
+  ScratchFolder root;
+  const std::string path = (root / "foto.png").string();
+  writeFile(path, std::string(300000, 'x'));
+  const std::unique_ptr<System> system = makeNativeSystem();
+  Result<std::unique_ptr<InputFile>> file = system->openInput(path);
+  ASSERT_TRUE(file.ok());
+  const imgb64::testing::LargeAllocationsFail fail(200000);
+  Result<std::vector<uint8_t>> content = (*file)->readAll({});
+  ASSERT_FALSE(content.ok());
+  EXPECT_EQ(content.error().text(), "read " + path + ": cannot allocate memory");
 }
 
 // A device never ends: its content is read in a buffer that grows up to the

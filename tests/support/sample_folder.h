@@ -1,31 +1,36 @@
-// A small folder of images for the tests of the runs (POSIX): foto-1.jpg,
-// 2024 viaje.png and notas.txt, with the Base64 text of each image as the
-// plain road writes it.
+// A small folder of images for the tests of the runs, held by a FakeSystem:
+// foto-1.jpg, 2024 viaje.png and notas.txt, with the Base64 text of each image
+// as the plain road writes it.
 #pragma once
 
-#include <filesystem>
 #include <string>
 
-#include "support/cli_runner.h"
+#include "platform/paths.h"
+#include "support/fake_system.h"
+#include "support/fixtures.h"
+#include "support/tool_run.h"
 
 namespace imgb64::testing {
 
+inline void addSampleImages(FakeSystem& system, const std::string& folder) {
+  system.addFile(platform::joinPath(folder, "foto-1.jpg"), fixture("cli/foto.jpg"));
+  system.addFile(platform::joinPath(folder, "2024 viaje.png"), fixture("cli/logo.png"));
+  system.addFile(platform::joinPath(folder, "notas.txt"), "hola");
+}
+
+// The images in the folder "imagenes".
 struct SampleFolder {
-  ScratchFolder root;
+  FakeSystem system;
   std::string foto;
   std::string viaje;
 
   SampleFolder() {
-    namespace fs = std::filesystem;
-    fs::create_directory(root / "imagenes");
-    writeFile(root / "imagenes/foto-1.jpg", fixture("cli/foto.jpg"));
-    writeFile(root / "imagenes/2024 viaje.png", fixture("cli/logo.png"));
-    writeFile(root / "imagenes/notas.txt", "hola");
-    runCli(root.path(), {"-dir", "imagenes"});
-    foto = readFile(root / "imagenes/foto-1.base64");
-    viaje = readFile(root / "imagenes/2024 viaje.base64");
-    fs::remove(root / "imagenes/foto-1.base64");
-    fs::remove(root / "imagenes/2024 viaje.base64");
+    addSampleImages(system, "imagenes");
+    FakeSystem plain;
+    addSampleImages(plain, "imagenes");
+    runToolOn(plain, {"-dir", "imagenes"});
+    foto = plain.file(platform::joinPath("imagenes", "foto-1.base64")).value_or("");
+    viaje = plain.file(platform::joinPath("imagenes", "2024 viaje.base64")).value_or("");
   }
 };
 
