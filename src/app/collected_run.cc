@@ -16,13 +16,14 @@ namespace imgb64::app {
 
 int runCollected(const std::vector<platform::DirEntry>& entries, const Config& cfg,
                  tsout::CollectedKind kind, platform::System& system, size_t workers) {
-  const std::string outputPath =
-      platform::joinPath(cfg.dir, platform::lastElement(cfg.dir) + ".b64.ts");
+  const std::string outputPath = folderModulePath(cfg.dir);
   tsout::CollectedModule module(kind);
   const std::vector<SelectedImage> images = selectImages(entries, cfg.dir);
   int64_t processed = 0;
   MemoryBudget budget(kRunMemoryBudget);
-  const auto convert = [&](size_t i) { return imageToBase64(images[i].inputPath, cfg, system, budget); };
+  const auto convert = [&](size_t i) {
+    return imageToBase64(images[i].inputPath, cfg, system, budget);
+  };
   const auto add = [&](size_t i, Result<std::string>&& base64) {
     if (!base64) {
       system.writeOut("  Error: " + base64.error().text() + "\n");

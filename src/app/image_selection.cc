@@ -1,17 +1,9 @@
 #include "app/image_selection.h"
 
+#include "base/name_parts.h"
 #include "platform/paths.h"
 
 namespace imgb64::app {
-
-std::string_view extensionOf(std::string_view name) {
-  for (size_t i = name.size(); i > 0; --i) {
-    const char c = name[i - 1];
-    if (c == '.') return name.substr(i - 1);
-    if (c == '\\' || c == '/') break;
-  }
-  return {};
-}
 
 std::string lowerAscii(std::string_view text) {
   std::string lower(text);

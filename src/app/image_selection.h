@@ -10,10 +10,6 @@
 
 namespace imgb64::app {
 
-// The extension of a name: from its last "." to the end, or empty when a "\",
-// a "/" or the start of the name comes first.
-std::string_view extensionOf(std::string_view name);
-
 // ASCII lower-casing; for the accepted extensions it equals the full Unicode
 // simple lower-case mapping, since no other character maps to j, p, e, g or n.
 std::string lowerAscii(std::string_view text);

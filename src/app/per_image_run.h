@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/config.h"
-#include "app/per_image_file.h"
+#include "app/output_paths.h"
 #include "platform/system.h"
 
 namespace imgb64::app {

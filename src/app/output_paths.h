@@ -1,5 +1,5 @@
-// The file that the per-image road writes beside each image: what it holds and
-// where it goes.
+// Where the outputs go: the file that the per-image road writes beside each
+// image, and the folder's one module.
 #pragma once
 
 #include <string>
@@ -16,5 +16,9 @@ enum class PerImageFile {
 // that text, followed by ".base64" or ".b64.ts" as the file is.
 std::string outputPathFor(std::string_view inputPath, std::string_view entryName,
                           PerImageFile file);
+
+// The module of a whole folder, inside it: the folder's last element followed
+// by ".b64.ts".
+std::string folderModulePath(std::string_view dir);
 
 }  // namespace imgb64::app

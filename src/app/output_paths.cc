@@ -1,8 +1,15 @@
-#include "app/per_image_file.h"
+#include "app/output_paths.h"
 
 #include "app/image_selection.h"
+#include "base/name_parts.h"
+#include "platform/paths.h"
 
 namespace imgb64::app {
+namespace {
+
+constexpr std::string_view kModuleSuffix = ".b64.ts";
+
+}  // namespace
 
 std::string outputPathFor(std::string_view inputPath, std::string_view entryName,
                           PerImageFile file) {
@@ -17,10 +24,14 @@ std::string outputPathFor(std::string_view inputPath, std::string_view entryName
       output += ".base64";
       break;
     case PerImageFile::kModule:
-      output += ".b64.ts";
+      output += kModuleSuffix;
       break;
   }
   return output;
+}
+
+std::string folderModulePath(std::string_view dir) {
+  return platform::joinPath(dir, platform::lastElement(dir) + std::string(kModuleSuffix));
 }
 
 }  // namespace imgb64::app

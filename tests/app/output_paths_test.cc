@@ -1,4 +1,4 @@
-#include "app/per_image_file.h"
+#include "app/output_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +30,22 @@ TEST(PerImageFile, OutputPathDropsOnlyALowerCaseExtension) {
     const std::string input = platform::posix::joinPath("imagenes", c.entry);
     EXPECT_EQ(outputPathFor(input, c.entry, PerImageFile::kBase64Text), c.plain);
     EXPECT_EQ(outputPathFor(input, c.entry, PerImageFile::kModule), c.module);
+  }
+}
+
+// The folder's module is inside it, named after its last element.
+TEST(FolderModulePath, IsInsideTheFolderAndNamedAfterIt) {
+  const struct {
+    const char* dir;
+    const char* name;
+  } cases[] = {
+      {"imagenes", "imagenes.b64.ts"},
+      {"fotos/viaje/", "viaje.b64.ts"},
+      {"ñandú", "ñandú.b64.ts"},
+      {".", "..b64.ts"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(folderModulePath(c.dir), platform::joinPath(c.dir, c.name)) << c.dir;
   }
 }
 
