@@ -4,6 +4,8 @@
 // settingFrom); the rest is the file's content.
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <limits>
 #include <memory>
 #include <span>
 
@@ -14,7 +16,9 @@
 
 namespace {
 
+namespace codec = imgb64::codec;
 namespace convert = imgb64::convert;
+namespace image = imgb64::image;
 
 constexpr size_t kSettingBytes = 3;
 
