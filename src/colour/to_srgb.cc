@@ -1,0 +1,498 @@
+#include "colour/to_srgb.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <string>
+#include <utility>
+
+#include <lcms2.h>
+#include <lcms2_plugin.h>
+
+#include "image/colour.h"
+
+namespace imgb64::colour {
+namespace {
+
+// ---- Little CMS's memory, through operator new, and its failures ----
+
+// Set when an allocation of the library failed on this thread, as opposed to
+// one that it refused itself for its size (which a damaged profile can ask for).
+thread_local bool allocationFailed = false;
+
+// What the library refuses to allocate in one piece, as its own allocator does.
+constexpr cmsUInt32Number kMaxLibraryAllocation = 512u << 20;
+// Room before each block for its size, which reallocating needs; it keeps
+// the blocks aligned for any type.
+constexpr size_t kSizeHeader = alignof(std::max_align_t);
+
+void* libraryMalloc(cmsContext, cmsUInt32Number size) {
+  if (size == 0 || size > kMaxLibraryAllocation) return nullptr;
+  auto* block = static_cast<uint8_t*>(::operator new(size + kSizeHeader, std::nothrow));
+  if (block == nullptr) {
+    allocationFailed = true;
+    return nullptr;
+  }
+  std::memcpy(block, &size, sizeof size);
+  return block + kSizeHeader;
+}
+
+void libraryFree(cmsContext, void* p) {
+  if (p != nullptr) ::operator delete(static_cast<uint8_t*>(p) - kSizeHeader);
+}
+
+void* libraryRealloc(cmsContext context, void* p, cmsUInt32Number size) {
+  void* moved = libraryMalloc(context, size);
+  if (moved == nullptr || p == nullptr) return moved;
+  cmsUInt32Number old = 0;
+  std::memcpy(&old, static_cast<uint8_t*>(p) - kSizeHeader, sizeof old);
+  std::memcpy(moved, p, std::min(old, size));
+  libraryFree(context, p);
+  return moved;
+}
+
+// Errors of damaged profiles are results here, never printed.
+void ignoreLibraryError(cmsContext, cmsUInt32Number, const char*) {}
+
+// One context for every conversion: it holds only the allocator and the error
+// handler, which never change, so threads may share it.
+cmsContext libraryContext() {
+  static cmsPluginMemHandler memory{};
+  static cmsContext context = [] {
+    memory.base.Magic = cmsPluginMagicNumber;
+    memory.base.ExpectedVersion = 2000;
+    memory.base.Type = cmsPluginMemHandlerSig;
+    memory.MallocPtr = libraryMalloc;
+    memory.FreePtr = libraryFree;
+    memory.ReallocPtr = libraryRealloc;
+    cmsContext made = cmsCreateContext(&memory, nullptr);
+    if (made != nullptr) cmsSetLogErrorHandlerTHR(made, ignoreLibraryError);
+    return made;
+  }();
+  return context;
+}
+
+struct ProfileCloser {
+  void operator()(void* p) const { cmsCloseProfile(p); }
+};
+using Profile = std::unique_ptr<void, ProfileCloser>;
+
+struct TransformDeleter {
+  void operator()(void* t) const { cmsDeleteTransform(t); }
+};
+using LibraryTransform = std::unique_ptr<void, TransformDeleter>;
+
+struct CurveFreer {
+  void operator()(cmsToneCurve* c) const { cmsFreeToneCurve(c); }
+};
+
+// Why a step of the preparation gave nothing: the memory ran out, or the
+// profile is of no use.
+Error outOfMemory() { return Error(std::string(kOutOfMemory)); }
+
+// sRGB's grey: the D65 white and sRGB's tone curve, so that grey images stay
+// grey and read like the grey of sRGB.
+Profile srgbGray(cmsContext context) {
+  const cmsFloat64Number params[5] = {2.4, 1.0 / 1.055, 0.055 / 1.055, 1.0 / 12.92, 0.04045};
+  const std::unique_ptr<cmsToneCurve, CurveFreer> curve(
+      cmsBuildParametricToneCurve(context, 4, params));
+  if (!curve) return nullptr;
+  cmsCIExyY d65{0.3127, 0.3290, 1.0};
+  return Profile(cmsCreateGrayProfileTHR(context, &d65, curve.get()));
+}
+
+cmsColorSpaceSignature spaceOf(image::ColourModel model) {
+  switch (model) {
+    case image::ColourModel::kGray:
+      return cmsSigGrayData;
+    case image::ColourModel::kRgb:
+      return cmsSigRgbData;
+    case image::ColourModel::kCmyk:
+      return cmsSigCmykData;
+  }
+  return cmsSigRgbData;
+}
+
+// Device links, abstract and named-colour profiles do not describe the colours
+// of an image.
+bool describesImages(cmsHPROFILE profile) {
+  switch (cmsGetDeviceClass(profile)) {
+    case cmsSigInputClass:
+    case cmsSigDisplayClass:
+    case cmsSigOutputClass:
+    case cmsSigColorSpaceClass:
+      return true;
+    default:
+      return false;
+  }
+}
+
+constexpr cmsUInt32Number kFlags = cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOCACHE;
+
+// A colour moved by less than this, on the scale 0..1, comes back as the same
+// 8-bit value: a quarter of a level.
+constexpr double kIdentityTolerance = 0.25 / 255;
+
+// Whether converting by the profile leaves every colour where it is, measured
+// in floating point without the library's optimisations: the grey levels of
+// 8 bits for grey, a grid of 9 x 9 x 9 colours and the greys for RGB.
+Result<bool> leavesColoursAsTheyAre(cmsContext context, cmsHPROFILE source, cmsHPROFILE srgb,
+                                    image::ColourModel model, cmsUInt32Number intent) {
+  const bool gray = model == image::ColourModel::kGray;
+  const cmsUInt32Number format = gray ? TYPE_GRAY_FLT : TYPE_RGB_FLT;
+  const LibraryTransform probe(cmsCreateTransformTHR(context, source, format, srgb, format, intent,
+                                                     kFlags | cmsFLAGS_NOOPTIMIZE));
+  if (!probe) {
+    if (allocationFailed) return outOfMemory();
+    return false;
+  }
+  std::vector<float> colours;
+  for (int v = 0; v < 256; ++v) {
+    const auto level = static_cast<float>(v / 255.0);
+    colours.insert(colours.end(), gray ? 1 : 3, level);
+  }
+  if (!gray) {
+    for (int r = 0; r <= 8; ++r) {
+      for (int g = 0; g <= 8; ++g) {
+        for (int b = 0; b <= 8; ++b) {
+          colours.insert(colours.end(), {r / 8.0f, g / 8.0f, b / 8.0f});
+        }
+      }
+    }
+  }
+  std::vector<float> converted(colours.size());
+  const size_t pixels = colours.size() / (gray ? 1 : 3);
+  cmsDoTransform(probe.get(), colours.data(), converted.data(),
+                 static_cast<cmsUInt32Number>(pixels));
+  for (size_t i = 0; i < colours.size(); ++i) {
+    if (!(std::fabs(converted[i] - colours[i]) < kIdentityTolerance)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// What converts the colour of one image: for grey, tables of every grey
+// level (8 or 16 bits); otherwise a transform of the library.
+class Transform {
+ public:
+  LibraryTransform library;
+  std::vector<uint8_t> gray8;    // 256 entries
+  std::vector<uint16_t> gray16;  // 65536 entries
+};
+
+namespace {
+
+// The grey table of `bits` (8 or 16) through a transform of the library.
+template <typename Sample>
+Result<std::vector<Sample>> grayTable(cmsContext context, cmsHPROFILE source, cmsHPROFILE target,
+                                      cmsUInt32Number intent) {
+  constexpr bool kWide = sizeof(Sample) == 2;
+  const cmsUInt32Number format = kWide ? TYPE_GRAY_16 : TYPE_GRAY_8;
+  const LibraryTransform transform(
+      cmsCreateTransformTHR(context, source, format, target, format, intent, kFlags));
+  if (!transform) {
+    if (allocationFailed) return outOfMemory();
+    return std::vector<Sample>();
+  }
+  constexpr size_t kLevels = kWide ? 65536 : 256;
+  std::vector<Sample> levels(kLevels);
+  for (size_t v = 0; v < kLevels; ++v) levels[v] = static_cast<Sample>(v);
+  std::vector<Sample> table(kLevels);
+  cmsDoTransform(transform.get(), levels.data(), table.data(), static_cast<cmsUInt32Number>(kLevels));
+  return table;
+}
+
+// The library's pixel formats for a layout's rows and what they become.
+struct Formats {
+  cmsUInt32Number in;
+  cmsUInt32Number out;
+  cmsUInt32Number flags;
+};
+
+Formats formatsOf(image::Layout layout, image::ColourModel model, Stage stage) {
+  if (model == image::ColourModel::kCmyk) return {TYPE_CMYK_8, TYPE_RGBA_8, 0};
+  if (stage == Stage::kCanvas) return {TYPE_RGBA_8, TYPE_RGBA_8, cmsFLAGS_COPY_ALPHA};
+  switch (layout) {
+    case image::Layout::kRgba16:
+      return {TYPE_RGBA_16, TYPE_RGBA_16, cmsFLAGS_COPY_ALPHA};
+    case image::Layout::kYCbCr:
+      return {TYPE_RGB_16, TYPE_RGBA_8, 0};
+    default:
+      return {TYPE_RGBA_8, TYPE_RGBA_8, cmsFLAGS_COPY_ALPHA};
+  }
+}
+
+bool wide(image::Layout layout) {
+  return layout == image::Layout::kGray16 || layout == image::Layout::kRgba16;
+}
+
+Result<std::unique_ptr<Transform>> makeTransform(cmsContext context, cmsHPROFILE source,
+                                                 cmsHPROFILE target, const image::ImageInfo& info,
+                                                 Stage stage, cmsUInt32Number intent) {
+  auto transform = std::make_unique<Transform>();
+  if (info.colourModel == image::ColourModel::kGray) {
+    if (stage == Stage::kRows && wide(info.layout)) {
+      Result<std::vector<uint16_t>> table = grayTable<uint16_t>(context, source, target, intent);
+      if (!table) return table.error();
+      transform->gray16 = std::move(*table);
+      if (transform->gray16.empty()) return std::unique_ptr<Transform>();
+    } else {
+      Result<std::vector<uint8_t>> table = grayTable<uint8_t>(context, source, target, intent);
+      if (!table) return table.error();
+      transform->gray8 = std::move(*table);
+      if (transform->gray8.empty()) return std::unique_ptr<Transform>();
+    }
+    return transform;
+  }
+  const Formats formats = formatsOf(info.layout, info.colourModel, stage);
+  transform->library.reset(cmsCreateTransformTHR(context, source, formats.in, target, formats.out,
+                                                 intent, kFlags | formats.flags));
+  if (!transform->library) {
+    if (allocationFailed) return outOfMemory();
+    return std::unique_ptr<Transform>();
+  }
+  return transform;
+}
+
+bool layoutFits(image::Layout layout, image::ColourModel model) {
+  switch (model) {
+    case image::ColourModel::kGray:
+      return layout == image::Layout::kGray8 || layout == image::Layout::kGray16 ||
+             layout == image::Layout::kRgba8 || layout == image::Layout::kRgba16;
+    case image::ColourModel::kRgb:
+      return layout == image::Layout::kYCbCr || layout == image::Layout::kRgba8 ||
+             layout == image::Layout::kRgba16 || layout == image::Layout::kPaletted;
+    case image::ColourModel::kCmyk:
+      return layout == image::Layout::kCmyk;
+  }
+  return false;
+}
+
+Result<std::unique_ptr<ToSrgb>> prepare(const image::ImageInfo& info, Stage stage) {
+  const cmsContext context = libraryContext();
+  if (context == nullptr) return outOfMemory();
+  if (!layoutFits(info.layout, info.colourModel)) return std::unique_ptr<ToSrgb>();
+  if (info.colourModel == image::ColourModel::kCmyk) stage = Stage::kRows;
+  if (info.layout == image::Layout::kPaletted) stage = Stage::kRows;
+  const Profile source(cmsOpenProfileFromMemTHR(context, info.iccProfile.data(),
+                                                static_cast<cmsUInt32Number>(info.iccProfile.size())));
+  if (!source) {
+    if (allocationFailed) return outOfMemory();
+    return std::unique_ptr<ToSrgb>();
+  }
+  if (cmsGetColorSpace(source.get()) != spaceOf(info.colourModel) || !describesImages(source.get())) {
+    return std::unique_ptr<ToSrgb>();
+  }
+  cmsUInt32Number intent = INTENT_PERCEPTUAL;
+  if (!cmsIsIntentSupported(source.get(), intent, LCMS_USED_AS_INPUT)) {
+    intent = INTENT_RELATIVE_COLORIMETRIC;
+    if (!cmsIsIntentSupported(source.get(), intent, LCMS_USED_AS_INPUT)) {
+      return std::unique_ptr<ToSrgb>();
+    }
+  }
+  const Profile target(info.colourModel == image::ColourModel::kGray
+                           ? srgbGray(context)
+                           : Profile(cmsCreate_sRGBProfileTHR(context)));
+  if (!target) return outOfMemory();
+  if (info.colourModel != image::ColourModel::kCmyk) {
+    Result<bool> identity =
+        leavesColoursAsTheyAre(context, source.get(), target.get(), info.colourModel, intent);
+    if (!identity) return identity.error();
+    if (*identity) return std::unique_ptr<ToSrgb>();
+  }
+  Result<std::unique_ptr<Transform>> transform =
+      makeTransform(context, source.get(), target.get(), info, stage, intent);
+  if (!transform) return transform.error();
+  if (!*transform) return std::unique_ptr<ToSrgb>();
+  return std::make_unique<ToSrgb>(std::move(*transform), info.layout, info.colourModel);
+}
+
+uint16_t load16(const uint8_t* p) {
+  uint16_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+void store16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, sizeof v); }
+
+// Straight colour from premultiplied as the PNG encoder writes it:
+// (c * 65535 / a) >> 8, and all zeros for a fully transparent pixel.
+uint8_t straight(uint8_t c, uint8_t a) {
+  if (a == 255) return c;
+  if (a == 0) return 0;
+  return static_cast<uint8_t>(std::min<uint32_t>(c * 65535u / a >> 8, 255));
+}
+
+uint8_t premultiplied(uint8_t c, uint8_t a) {
+  if (a == 255) return c;
+  return static_cast<uint8_t>(std::min<uint32_t>((c * uint32_t{a} + 127) / 255, a));
+}
+
+// Rows of a layout converted by the ToSrgb, with the info of what they become.
+class ConvertedRows final : public image::RowSource {
+ public:
+  ConvertedRows(std::unique_ptr<image::RowSource> source, std::unique_ptr<ToSrgb> toSrgb)
+      : source_(std::move(source)), toSrgb_(std::move(toSrgb)), info_(source_->info()) {
+    info_.layout = toSrgb_->rowLayout();
+    if (info_.layout != source_->info().layout) {
+      info_.opaque = true;  // YCbCr and CMYK have no alpha
+      stored_.resize(static_cast<size_t>(info_.width) * image::bytesPerPixel(source_->info().layout));
+    }
+    toSrgb_->convertPalette(info_.palette);
+    if (info_.colourModel != image::ColourModel::kGray) info_.colourModel = image::ColourModel::kRgb;
+    info_.iccProfile.clear();
+  }
+
+  const image::ImageInfo& info() const override { return info_; }
+
+  Status readRow(uint8_t* out) override {
+    uint8_t* row = stored_.empty() ? out : stored_.data();
+    if (Status status = source_->readRow(row); !status) return status;
+    toSrgb_->convertRow(row, info_.width, out);
+    return Status::success();
+  }
+
+ private:
+  std::unique_ptr<image::RowSource> source_;
+  std::unique_ptr<ToSrgb> toSrgb_;
+  image::ImageInfo info_;
+  std::vector<uint8_t> stored_;  // a row as the source stores it, when it changes layout
+};
+
+}  // namespace
+
+Stage stageFor(image::Layout layout, bool resized) {
+  if (!resized || layout == image::Layout::kCmyk || layout == image::Layout::kPaletted) {
+    return Stage::kRows;
+  }
+  return Stage::kCanvas;
+}
+
+ToSrgb::ToSrgb(std::unique_ptr<Transform> transform, image::Layout layout, image::ColourModel model)
+    : transform_(std::move(transform)), layout_(layout), model_(model) {}
+
+ToSrgb::~ToSrgb() = default;
+
+image::Layout ToSrgb::rowLayout() const {
+  if (layout_ == image::Layout::kYCbCr || layout_ == image::Layout::kCmyk) {
+    return image::Layout::kRgba8;
+  }
+  return layout_;
+}
+
+void ToSrgb::convertRow(const uint8_t* in, int64_t width, uint8_t* out) const {
+  const auto pixels = static_cast<size_t>(width);
+  const auto count = static_cast<cmsUInt32Number>(pixels);
+  if (model_ == image::ColourModel::kGray) {
+    const std::vector<uint8_t>& gray8 = transform_->gray8;
+    const std::vector<uint16_t>& gray16 = transform_->gray16;
+    switch (layout_) {
+      case image::Layout::kGray8:
+        for (size_t x = 0; x < pixels; ++x) out[x] = gray8[in[x]];
+        return;
+      case image::Layout::kGray16:
+        for (size_t x = 0; x < pixels; ++x) store16(out + 2 * x, gray16[load16(in + 2 * x)]);
+        return;
+      case image::Layout::kRgba8:
+        for (size_t x = 0; x < pixels; ++x) {
+          const uint8_t v = gray8[in[4 * x]];
+          const uint8_t a = in[4 * x + 3];
+          out[4 * x] = out[4 * x + 1] = out[4 * x + 2] = v;
+          out[4 * x + 3] = a;
+        }
+        return;
+      default:  // kRgba16
+        for (size_t x = 0; x < pixels; ++x) {
+          const uint16_t v = gray16[load16(in + 8 * x)];
+          const uint16_t a = load16(in + 8 * x + 6);
+          for (size_t c = 0; c < 3; ++c) store16(out + 8 * x + 2 * c, v);
+          store16(out + 8 * x + 6, a);
+        }
+        return;
+    }
+  }
+  if (layout_ == image::Layout::kPaletted) {
+    if (in != out) std::memcpy(out, in, pixels);
+    return;
+  }
+  const void* source = in;
+  if (layout_ == image::Layout::kYCbCr) {
+    scratch_.resize(pixels * 3 * sizeof(uint16_t));
+    for (size_t x = 0; x < pixels; ++x) {
+      const image::Rgba16 rgb = image::ycbcrToRgba16(in[3 * x], in[3 * x + 1], in[3 * x + 2]);
+      std::memcpy(scratch_.data() + 6 * x, rgb.data(), 6);
+    }
+    source = scratch_.data();
+  } else if (in == out) {
+    const size_t bytes = pixels * image::bytesPerPixel(layout_);
+    scratch_.assign(in, in + bytes);
+    source = scratch_.data();
+  }
+  // Outputs without alpha in the source get it opaque; the library writes colour alone.
+  if (layout_ == image::Layout::kYCbCr || layout_ == image::Layout::kCmyk) {
+    std::memset(out, 0xff, pixels * 4);
+  }
+  cmsDoTransform(transform_->library.get(), source, out, count);
+}
+
+void ToSrgb::convertPalette(std::vector<image::PaletteEntry>& palette) const {
+  if (layout_ != image::Layout::kPaletted || palette.empty()) return;
+  std::vector<uint8_t> colours;
+  for (const image::PaletteEntry& e : palette) colours.insert(colours.end(), {e.r, e.g, e.b, e.a});
+  std::vector<uint8_t> converted(colours.size());
+  cmsDoTransform(transform_->library.get(), colours.data(), converted.data(),
+                 static_cast<cmsUInt32Number>(palette.size()));
+  for (size_t i = 0; i < palette.size(); ++i) {
+    palette[i].r = converted[4 * i];
+    palette[i].g = converted[4 * i + 1];
+    palette[i].b = converted[4 * i + 2];
+  }
+}
+
+void ToSrgb::convertCanvas(image::Image& canvas) const {
+  const auto pixels = static_cast<size_t>(canvas.width);
+  scratch_.resize(pixels * 8);
+  uint8_t* const straightRow = scratch_.data();
+  uint8_t* const convertedRow = scratch_.data() + pixels * 4;
+  for (int64_t y = 0; y < canvas.height; ++y) {
+    uint8_t* row = canvas.row(y);
+    if (model_ == image::ColourModel::kGray) {
+      for (size_t x = 0; x < pixels; ++x) {
+        uint8_t* p = row + 4 * x;
+        const uint8_t v = premultiplied(transform_->gray8[straight(p[0], p[3])], p[3]);
+        p[0] = p[1] = p[2] = v;
+      }
+      continue;
+    }
+    for (size_t x = 0; x < pixels; ++x) {
+      const uint8_t* p = row + 4 * x;
+      for (size_t c = 0; c < 3; ++c) straightRow[4 * x + c] = straight(p[c], p[3]);
+      straightRow[4 * x + 3] = p[3];
+    }
+    cmsDoTransform(transform_->library.get(), straightRow, convertedRow,
+                   static_cast<cmsUInt32Number>(pixels));
+    for (size_t x = 0; x < pixels; ++x) {
+      uint8_t* p = row + 4 * x;
+      for (size_t c = 0; c < 3; ++c) p[c] = premultiplied(convertedRow[4 * x + c], p[3]);
+    }
+  }
+}
+
+Result<std::unique_ptr<ToSrgb>> prepareToSrgb(const image::ImageInfo& info, Stage stage) {
+  if (info.iccProfile.empty()) return std::unique_ptr<ToSrgb>();
+  allocationFailed = false;
+  Result<std::unique_ptr<ToSrgb>> prepared = prepare(info, stage);
+  allocationFailed = false;
+  return prepared;
+}
+
+std::unique_ptr<image::RowSource> convertedRows(std::unique_ptr<image::RowSource> source,
+                                                std::unique_ptr<ToSrgb> toSrgb) {
+  return std::make_unique<ConvertedRows>(std::move(source), std::move(toSrgb));
+}
+
+}  // namespace imgb64::colour
