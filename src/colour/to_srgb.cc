@@ -132,13 +132,17 @@ bool describesImages(cmsHPROFILE profile) {
 
 constexpr cmsUInt32Number kFlags = cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOCACHE;
 
-// A colour moved by less than this, on the scale 0..1, comes back as the same
-// 8-bit value: a quarter of a level.
-constexpr double kIdentityTolerance = 0.25 / 255;
+// How far, on the scale 0..1, a profile may move colours and still count as
+// sRGB: two levels of 8 bits. The sRGB profile that cameras and editors embed
+// ("sRGB IEC61966-2.1", 3 KiB) has colorants that differ from Little CMS's own
+// sRGB in their last digits; where one channel is near zero and another high,
+// sRGB's steep curve near black makes that up to 1.4 levels, while Display P3
+// and Adobe RGB move saturated colours by tens of levels.
+constexpr double kIdentityTolerance = 2.0 / 255;
 
 // Whether converting by the profile leaves every colour where it is, measured
 // in floating point without the library's optimisations: the grey levels of
-// 8 bits for grey, a grid of 9 x 9 x 9 colours and the greys for RGB.
+// 8 bits for grey, a grid of 17 x 17 x 17 colours and the greys for RGB.
 Result<bool> leavesColoursAsTheyAre(cmsContext context, cmsHPROFILE source, cmsHPROFILE srgb,
                                     image::ColourModel model, cmsUInt32Number intent) {
   const bool gray = model == image::ColourModel::kGray;
@@ -155,10 +159,10 @@ Result<bool> leavesColoursAsTheyAre(cmsContext context, cmsHPROFILE source, cmsH
     colours.insert(colours.end(), gray ? 1 : 3, level);
   }
   if (!gray) {
-    for (int r = 0; r <= 8; ++r) {
-      for (int g = 0; g <= 8; ++g) {
-        for (int b = 0; b <= 8; ++b) {
-          colours.insert(colours.end(), {r / 8.0f, g / 8.0f, b / 8.0f});
+    for (int r = 0; r <= 16; ++r) {
+      for (int g = 0; g <= 16; ++g) {
+        for (int b = 0; b <= 16; ++b) {
+          colours.insert(colours.end(), {r / 16.0f, g / 16.0f, b / 16.0f});
         }
       }
     }

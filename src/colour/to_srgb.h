@@ -58,8 +58,9 @@ class ToSrgb {
 // none (null): the image has no profile; the profile does not parse, does not
 // describe the image's colours (an RGB profile on grey samples, ...) or cannot
 // be used as a source; or it is sRGB already, that is converting by it would
-// move no colour by a quarter of an 8-bit level, so that the image's bytes stay
-// those of an image without a profile. A failure is memory that could not be
+// move no colour by more than two levels of 8 bits (the sRGB profiles in use
+// differ from one another by that much), so that the image's bytes stay those
+// of an image without a profile. A failure is memory that could not be
 // allocated, the cause kOutOfMemory.
 Result<std::unique_ptr<ToSrgb>> prepareToSrgb(const image::ImageInfo& info, Stage stage);
 
