@@ -490,7 +490,11 @@ Result<std::unique_ptr<ToSrgb>> prepareToSrgb(const image::ImageInfo& info, Stag
   if (info.iccProfile.empty()) return std::unique_ptr<ToSrgb>();
   allocationFailed = false;
   Result<std::unique_ptr<ToSrgb>> prepared = prepare(info, stage);
+  // The library carries on after some failed allocations (without its
+  // optimised tables, say), so any failure fails the image.
+  const bool failed = allocationFailed;
   allocationFailed = false;
+  if (failed) return outOfMemory();
   return prepared;
 }
 

@@ -282,5 +282,187 @@ TEST(CmykProfile, ReplacesTheFormulaBeforeResampling) {
   }
 }
 
+// ---- Profiles that change nothing ----
+
+Bytes concat(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
+  return out;
+}
+
+// The profile cut into `count` ICC chunks for APP2 segments, numbered 1..count.
+std::vector<Bytes> iccChunks(const Bytes& profile, size_t count) {
+  std::vector<Bytes> chunks;
+  const size_t size = (profile.size() + count - 1) / count;
+  for (size_t i = 0; i < count; ++i) {
+    Bytes chunk = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0};
+    chunk.push_back(static_cast<uint8_t>(i + 1));
+    chunk.push_back(static_cast<uint8_t>(count));
+    const size_t begin = std::min(profile.size(), i * size);
+    const size_t end = std::min(profile.size(), begin + size);
+    chunk.insert(chunk.end(), profile.begin() + begin, profile.begin() + end);
+    chunks.push_back(chunk);
+  }
+  return chunks;
+}
+
+// The JPEG with APP2 segments of these payloads right after its SOI marker.
+Bytes withApp2(const Bytes& jpeg, const std::vector<Bytes>& payloads) {
+  Bytes out(jpeg.begin(), jpeg.begin() + 2);
+  for (const Bytes& payload : payloads) {
+    const size_t length = payload.size() + 2;
+    out.insert(out.end(), {0xFF, 0xE2, static_cast<uint8_t>(length >> 8),
+                           static_cast<uint8_t>(length)});
+    out.insert(out.end(), payload.begin(), payload.end());
+  }
+  out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+  return out;
+}
+
+Bytes zlib(const Bytes& data) {
+  libdeflate_compressor* compressor = libdeflate_alloc_compressor(6);
+  Bytes out(libdeflate_zlib_compress_bound(compressor, data.size()));
+  out.resize(libdeflate_zlib_compress(compressor, data.data(), data.size(), out.data(), out.size()));
+  libdeflate_free_compressor(compressor);
+  return out;
+}
+
+// An iCCP chunk of a profile name and these bytes as its compressed profile;
+// `damage` flips a bit of its checksum.
+Bytes iccpChunk(const Bytes& compressed, bool damage = false) {
+  Bytes body = {'i', 'C', 'C', 'P', 'I', 'C', 'C', 0, 0};
+  body.insert(body.end(), compressed.begin(), compressed.end());
+  const uint32_t length = static_cast<uint32_t>(body.size() - 4);
+  uint32_t crc = libdeflate_crc32(0, body.data(), body.size());
+  if (damage) crc ^= 1;
+  Bytes out = {static_cast<uint8_t>(length >> 24), static_cast<uint8_t>(length >> 16),
+               static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)};
+  out.insert(out.end(), body.begin(), body.end());
+  out.insert(out.end(), {static_cast<uint8_t>(crc >> 24), static_cast<uint8_t>(crc >> 16),
+                         static_cast<uint8_t>(crc >> 8), static_cast<uint8_t>(crc)});
+  return out;
+}
+
+// The PNG with these chunks right after its IHDR chunk.
+Bytes withChunks(const Bytes& png, std::initializer_list<Bytes> chunks) {
+  constexpr size_t kAfterHeader = 8 + 25;
+  Bytes out(png.begin(), png.begin() + kAfterHeader);
+  for (const Bytes& chunk : chunks) out.insert(out.end(), chunk.begin(), chunk.end());
+  out.insert(out.end(), png.begin() + kAfterHeader, png.end());
+  return out;
+}
+
+Bytes firstHalf(const Bytes& b) { return Bytes(b.begin(), b.begin() + b.size() / 2); }
+
+// Display P3 grown past the 4 MiB limit, its header's size saying so: a valid
+// profile but for its size.
+Bytes oversizedP3() {
+  Bytes profile = colour("display-p3.icc");
+  const size_t size = image::kMaxIccProfileBytes + 1;
+  profile.resize(size, 0);
+  for (size_t i = 0; i < 4; ++i) profile[i] = static_cast<uint8_t>(size >> (24 - 8 * i));
+  return profile;
+}
+
+std::vector<Bytes> chunksInOrder(const std::vector<Bytes>& chunks, std::initializer_list<int> order) {
+  std::vector<Bytes> out;
+  for (int i : order) out.push_back(chunks[static_cast<size_t>(i)]);
+  return out;
+}
+
+struct UnchangedCase {
+  const char* name;
+  Bytes content;
+  const char* twin;  // the fixture without a profile
+};
+
+std::vector<UnchangedCase> unchangedCases() {
+  const Bytes p3 = colour("display-p3.icc");
+  const std::vector<Bytes> p3Chunks = iccChunks(p3, 3);
+  std::vector<Bytes> miscounted = p3Chunks;
+  miscounted[2][13] = 4;
+  const Bytes rgbJpeg = colour("rgb.jpg");
+  const Bytes rgbPng = colour("rgb.png");
+  const Bytes p3Zlib = zlib(p3);
+  Bytes damagedZlib = p3Zlib;
+  damagedZlib[damagedZlib.size() / 2] ^= 0xff;
+  return {
+      {"srgb_lcms_jpeg", colour("rgb-srgb-lcms.jpg"), "rgb.jpg"},
+      {"srgb_iec61966_jpeg", colour("rgb-srgb-free.jpg"), "rgb.jpg"},
+      {"srgb_lcms_png", colour("rgb-srgb-lcms.png"), "rgb.png"},
+      {"srgb_iec61966_png", colour("rgb-srgb-free.png"), "rgb.png"},
+      {"chunk_missing", withApp2(rgbJpeg, chunksInOrder(p3Chunks, {0, 2})), "rgb.jpg"},
+      {"chunk_repeated", withApp2(rgbJpeg, chunksInOrder(p3Chunks, {0, 1, 1, 2})), "rgb.jpg"},
+      {"chunks_out_of_order", withApp2(rgbJpeg, chunksInOrder(p3Chunks, {1, 0, 2})), "rgb.jpg"},
+      {"chunk_counts_disagree", withApp2(rgbJpeg, miscounted), "rgb.jpg"},
+      {"jpeg_profile_truncated", withApp2(rgbJpeg, iccChunks(firstHalf(p3), 1)), "rgb.jpg"},
+      {"jpeg_profile_oversized", withApp2(rgbJpeg, iccChunks(oversizedP3(), 65)), "rgb.jpg"},
+      {"gray_profile_on_rgb_jpeg", withApp2(rgbJpeg, iccChunks(colour("gray-18.icc"), 1)),
+       "rgb.jpg"},
+      {"cmyk_profile_on_rgb_jpeg", withApp2(rgbJpeg, iccChunks(colour("cmyk.icc"), 3)), "rgb.jpg"},
+      {"rgb_profile_on_gray_jpeg", withApp2(colour("gray.jpg"), p3Chunks), "gray.jpg"},
+      {"rgb_profile_on_cmyk_jpeg", withApp2(colour("cmyk.jpg"), p3Chunks), "cmyk.jpg"},
+      {"iccp_bad_zlib", withChunks(rgbPng, {iccpChunk(damagedZlib)}), "rgb.png"},
+      {"iccp_zlib_cut_short", withChunks(rgbPng, {iccpChunk(firstHalf(p3Zlib))}), "rgb.png"},
+      {"iccp_bad_checksum", withChunks(rgbPng, {iccpChunk(p3Zlib, true)}), "rgb.png"},
+      {"iccp_twice", withChunks(rgbPng, {iccpChunk(p3Zlib), iccpChunk(p3Zlib)}), "rgb.png"},
+      {"png_profile_truncated", withChunks(rgbPng, {iccpChunk(zlib(firstHalf(p3)))}), "rgb.png"},
+      {"png_profile_oversized", withChunks(rgbPng, {iccpChunk(zlib(oversizedP3()))}), "rgb.png"},
+      {"gray_profile_on_rgb_png", withChunks(rgbPng, {iccpChunk(zlib(colour("gray-18.icc")))}),
+       "rgb.png"},
+      {"rgb_profile_on_gray_png", withChunks(colour("gray.png"), {iccpChunk(p3Zlib)}), "gray.png"},
+  };
+}
+
+// An sRGB profile, and a profile that is damaged, does not fit the image or is
+// too large, give the bytes of the same image without a profile, whether the
+// image is resized (20) or keeps its size (800).
+TEST(Unchanged, ProfilesThatAreSrgbDamagedOrMismatchedGiveTheBytesOfNone) {
+  for (const UnchangedCase& c : unchangedCases()) {
+    for (const int64_t width : {int64_t{20}, int64_t{800}}) {
+      SCOPED_TRACE(std::string(c.name) + " at width " + std::to_string(width));
+      EXPECT_EQ(convertOrDie(c.content, width), convertOrDie(colour(c.twin), width));
+    }
+  }
+}
+
+// The cases above would convert if their profiles were whole: the same
+// profiles, well formed, change the output.
+TEST(Unchanged, TheSameProfilesWellFormedConvert) {
+  const Bytes p3 = colour("display-p3.icc");
+  Bytes oversizedButFitting = oversizedP3();
+  oversizedButFitting.resize(image::kMaxIccProfileBytes);
+  for (size_t i = 0; i < 4; ++i) {
+    oversizedButFitting[i] = static_cast<uint8_t>(image::kMaxIccProfileBytes >> (24 - 8 * i));
+  }
+  const struct {
+    const char* name;
+    Bytes content;
+    const char* twin;
+  } cases[] = {
+      {"chunks", withApp2(colour("rgb.jpg"), iccChunks(p3, 3)), "rgb.jpg"},
+      {"at_the_limit", withApp2(colour("rgb.jpg"), iccChunks(oversizedButFitting, 65)), "rgb.jpg"},
+      {"iccp", withChunks(colour("rgb.png"), {iccpChunk(zlib(p3))}), "rgb.png"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NE(convertOrDie(c.content, 20), convertOrDie(colour(c.twin), 20));
+  }
+}
+
+// Memory that the colour library cannot have fails the image, as any other.
+TEST(ColourMemory, AFailedAllocationIsTheImagesError) {
+  const Bytes content = colour("cmyk-cmyk.jpg");
+  Result<std::string> base64 = Error("not run");
+  {
+    // The profile (183 KiB) is read; the transform's table of CMYK (about
+    // 490 KiB) cannot be had.
+    const imgb64::testing::LargeAllocationsFail fail(300'000);
+    base64 = convertToBase64(content, {800, 0, 80});
+  }
+  ASSERT_FALSE(base64);
+  EXPECT_EQ(base64.error().text(), "error al decodificar imagen: out of memory");
+}
+
 }  // namespace
 }  // namespace imgb64::convert
