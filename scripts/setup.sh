@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what the build, the tests and the fuzz smoke test (clang with
-# libFuzzer) need, and what remakes the colour fixtures (Pillow, the profiles of
-# icc-profiles-free and Ghostscript's libgs-common), on Debian 12 (as root) and builds the tool in Release. Safe
-# to run again: it installs only what is missing.
+# libFuzzer) need on Debian 12 (as root), and what remakes the colour fixtures
+# (Pillow, the profiles of icc-profiles-free and Ghostscript's libgs-common),
+# and builds the tool in Release. Safe to run again: it installs only what is
+# missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
