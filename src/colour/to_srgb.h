@@ -30,7 +30,9 @@ class Transform;
 // A conversion of one image's colour to sRGB, for the stage it was made for.
 class ToSrgb {
  public:
-  ToSrgb(std::unique_ptr<Transform> transform, image::Layout layout, image::ColourModel model);
+  // `transform` may be shared by images converted at the same time.
+  ToSrgb(std::shared_ptr<const Transform> transform, image::Layout layout,
+         image::ColourModel model);
   ~ToSrgb();
   ToSrgb(const ToSrgb&) = delete;
   ToSrgb& operator=(const ToSrgb&) = delete;
@@ -48,7 +50,7 @@ class ToSrgb {
   void convertCanvas(image::Image& canvas) const;
 
  private:
-  std::unique_ptr<Transform> transform_;
+  std::shared_ptr<const Transform> transform_;
   image::Layout layout_;
   image::ColourModel model_;
   mutable std::vector<uint8_t> scratch_;
