@@ -15,12 +15,15 @@
 namespace imgb64::colour {
 
 // Where an image's colour is converted. On the resampled canvas when the
-// image is resized: the canvas has far fewer pixels than the source, and
-// converting before or after resampling differs by less than a level of
-// 8 bits on photographs (bench/colour_order_bench.cc measures it). In the
-// rows as they are read otherwise: when the image keeps its size, and always
-// for CMYK (the resampler works in RGB) and palettes (whose entries are
-// converted instead of the pixels).
+// image is resized: a 12 MP photo fitted to 800 pixels has 25 times fewer
+// pixels on its canvas, and converting every source row made its decoding and
+// resampling five times slower (bench/colour_bench.cc). The two orders give different canvases where resampling
+// and the transform do not commute: on 22 photographs tagged Display P3 or
+// Adobe RGB (bench/colour_order.cc) the mean difference per channel is 0.1 to
+// 3 levels of 8 bits, the largest, on a few pixels at saturated or clipped
+// edges, 1 to 74. In the rows as they are read otherwise: when the image keeps
+// its size, and always for CMYK (the resampler works in RGB) and palettes
+// (whose entries are converted instead of the pixels).
 enum class Stage { kRows, kCanvas };
 
 Stage stageFor(image::Layout layout, bool resized);
