@@ -14,14 +14,16 @@ fixtures=$here/../fixtures/colour
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# tagged fixture, its twin without a profile, the largest difference allowed
-# (the JPEG outputs are re-encoded at quality 100, which alone moves colours
-# a few levels), and the least difference that the untagged twin must show.
+# Tagged fixture, its twin without a profile, the largest and the mean
+# difference allowed (of each pixel's largest over R, G, B), and the mean
+# difference that the untagged twin must show at least. The JPEG outputs are
+# re-encoded (quality 100, chroma halved), which alone moves the saturated
+# colours of these fixtures by up to 18 levels.
 cases=(
-  "rgb-p3.png rgb.png 2 20"
-  "rgb-adobe.png rgb.png 2 20"
-  "rgb-p3.jpg rgb.jpg 12 20"
-  "rgb-adobe.jpg rgb.jpg 12 20"
+  "rgb-p3.png rgb.png 1 0.5 10"
+  "rgb-adobe.png rgb.png 1 0.5 10"
+  "rgb-p3.jpg rgb.jpg 24 3 10"
+  "rgb-adobe.jpg rgb.jpg 24 3 10"
 )
 # One folder per tagged fixture: the PNG and the JPEG of a profile share a stem.
 for i in "${!cases[@]}"; do
@@ -38,8 +40,8 @@ mime() { case $1 in *.png) echo image/png ;; *) echo image/jpeg ;; esac; }
   echo '<!doctype html><html><body><script>'
   echo 'const pairs = [];'
   for i in "${!cases[@]}"; do
-    read -r tagged twin tolerance apart <<<"${cases[i]}"
-    echo "pairs.push({name: '$tagged', tolerance: $tolerance, apart: $apart,"
+    read -r tagged twin largest mean apart <<<"${cases[i]}"
+    echo "pairs.push({name: '$tagged', largest: $largest, mean: $mean, apart: $apart,"
     echo "  input: '$(data_url "$(mime "$tagged")" "$fixtures/$tagged")',"
     echo "  output: 'data:$(mime "$tagged");base64,$(cat "$work/in$i/${tagged%.*}.base64")',"
     echo "  twin: '$(data_url "$(mime "$twin")" "$fixtures/$twin")'});"
@@ -61,21 +63,28 @@ function pixels(img) {
   context.drawImage(img, 0, 0);
   return context.getImageData(0, 0, canvas.width, canvas.height).data;
 }
-function largest(a, b) {
-  let d = 0;
-  for (let i = 0; i < a.length; i += 4)
-    for (let c = 0; c < 3; ++c) d = Math.max(d, Math.abs(a[i + c] - b[i + c]));
-  return d;
+function difference(a, b) {
+  let largest = 0, sum = 0;
+  for (let i = 0; i < a.length; i += 4) {
+    let pixel = 0;
+    for (let c = 0; c < 3; ++c) pixel = Math.max(pixel, Math.abs(a[i + c] - b[i + c]));
+    largest = Math.max(largest, pixel);
+    sum += pixel;
+  }
+  return {largest, mean: sum / (a.length / 4)};
 }
+const shownAs = (d) => `largest ${d.largest}, mean ${d.mean.toFixed(2)}`;
 (async () => {
   const lines = [];
   for (const p of pairs) {
     const [input, output, twin] = await Promise.all([load(p.input), load(p.output), load(p.twin)]);
     const shown = pixels(input);
-    const converted = largest(shown, pixels(output));
-    const unconverted = largest(shown, pixels(twin));
-    const ok = converted <= p.tolerance && unconverted >= p.apart;
-    lines.push(`${ok ? 'ok' : 'FAIL'} ${p.name}: output ${converted}, without conversion ${unconverted}`);
+    const converted = difference(shown, pixels(output));
+    const unconverted = difference(shown, pixels(twin));
+    const ok = converted.largest <= p.largest && converted.mean <= p.mean &&
+               unconverted.mean >= p.apart;
+    lines.push(`${ok ? 'ok' : 'FAIL'} ${p.name}: output ${shownAs(converted)}; ` +
+               `without conversion ${shownAs(unconverted)}`);
   }
   const pre = document.createElement('pre');
   pre.id = 'result';
