@@ -254,31 +254,46 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(info.param.name);
     });
 
-// A CMYK JPEG with a CMYK profile goes through the profile, before resampling:
-// the output matches what Pillow's ImageCms makes of the file (Adobe's
-// inverted inks read by Pillow itself), resampled, while the CMYK formula,
-// which the same file without a profile still gets, is far from it.
+// The content with the name of its ICC chunks spoilt, so that the profile is
+// not found: the same file as if it had none.
+Bytes withoutProfile(Bytes content) {
+  const std::string name("ICC_PROFILE", 12);
+  for (auto at = std::search(content.begin(), content.end(), name.begin(), name.end());
+       at != content.end(); at = std::search(at, content.end(), name.begin(), name.end())) {
+    at[10] = 'X';
+  }
+  return content;
+}
+
+// A CMYK or YCCK JPEG with a CMYK profile goes through the profile, before
+// resampling: the output matches what Pillow's ImageCms makes of the file
+// (Adobe's inverted inks read by Pillow itself), resampled, while the CMYK
+// formula, which the same file without a profile still gets, is far from it.
 TEST(CmykProfile, ReplacesTheFormulaBeforeResampling) {
-  const Pixels reference = decoded(colour("cmyk-cmyk.expected.png"));
-  for (const int64_t width : {int64_t{800}, int64_t{20}}) {
-    SCOPED_TRACE(width);
-    const Pixels tagged = decoded(decodeBase64(convertOrDie(colour("cmyk-cmyk.jpg"), width, 100)));
-    const Pixels formula = decoded(decodeBase64(convertOrDie(colour("cmyk.jpg"), width, 100)));
-    Bytes expected = reference.rgba;
-    if (width != reference.width) {
-      image::ImageInfo info;
-      info.width = reference.width;
-      info.height = reference.height;
-      info.layout = image::Layout::kRgba8;
-      info.opaque = true;
-      image::Image raster = image::makeImage(info.width, info.height, info.layout);
-      raster.pixels = reference.rgba;
-      image::RasterRowSource rows(std::move(raster), info);
-      expected = pixelsOf(resample::resampleToCanvas(rows, tagged.width, tagged.height).value()).rgba;
+  for (const std::string name : {"cmyk-cmyk", "ycck-cmyk"}) {
+    const Bytes content = colour(name + ".jpg");
+    const Pixels reference = decoded(colour(name + ".expected.png"));
+    for (const int64_t width : {int64_t{800}, int64_t{20}}) {
+      SCOPED_TRACE(name + " at width " + std::to_string(width));
+      const Pixels tagged = decoded(decodeBase64(convertOrDie(content, width, 100)));
+      const Pixels formula = decoded(decodeBase64(convertOrDie(withoutProfile(content), width, 100)));
+      Bytes expected = reference.rgba;
+      if (width != reference.width) {
+        image::ImageInfo info;
+        info.width = reference.width;
+        info.height = reference.height;
+        info.layout = image::Layout::kRgba8;
+        info.opaque = true;
+        image::Image raster = image::makeImage(info.width, info.height, info.layout);
+        raster.pixels = reference.rgba;
+        image::RasterRowSource rows(std::move(raster), info);
+        expected =
+            pixelsOf(resample::resampleToCanvas(rows, tagged.width, tagged.height).value()).rgba;
+      }
+      expected = asJpegOutput(expected, tagged.width, tagged.height);
+      EXPECT_LE(differenceOf(tagged, expected).largest, 2);
+      EXPECT_GE(differenceOf(formula, expected).largest, 20);
     }
-    expected = asJpegOutput(expected, tagged.width, tagged.height);
-    EXPECT_LE(differenceOf(tagged, expected).largest, 2);
-    EXPECT_GE(differenceOf(formula, expected).largest, 20);
   }
 }
 
