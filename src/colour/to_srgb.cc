@@ -32,8 +32,12 @@ constexpr size_t kSizeHeader = alignof(std::max_align_t);
 
 void* libraryMalloc(cmsContext, cmsUInt32Number size) {
   if (size == 0 || size > kMaxLibraryAllocation) return nullptr;
-  auto* block = static_cast<uint8_t*>(::operator new(size + kSizeHeader, std::nothrow));
-  if (block == nullptr) {
+  uint8_t* block = nullptr;
+  try {
+    // The throwing form, caught here: the library is C, and the plain form is
+    // the one that a replaced operator new (and its delete) pair with.
+    block = static_cast<uint8_t*>(::operator new(size + kSizeHeader));
+  } catch (const std::bad_alloc&) {
     allocationFailed = true;
     return nullptr;
   }
