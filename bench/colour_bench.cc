@@ -84,5 +84,36 @@ BENCHMARK(BM_ColourInSourceRows)->Unit(benchmark::kMillisecond);
 void BM_ColourOnCanvas(benchmark::State& state) { runOrder(state, colour::Stage::kCanvas); }
 BENCHMARK(BM_ColourOnCanvas)->Unit(benchmark::kMillisecond);
 
+// The canvas stage alone: the P3 photo's canvas converted (a fresh copy each
+// time), beside the copy alone.
+void runCanvasOnly(benchmark::State& state, bool convert) {
+  const std::optional<std::vector<uint8_t>> content = taggedPhoto(state, Tag::kP3);
+  if (!content) return;
+  Result<std::unique_ptr<image::RowSource>> source = openImage(*content);
+  if (!source) {
+    state.SkipWithError(source.error().text().c_str());
+    return;
+  }
+  const convert::ConversionPlan plan = fittedPlan((*source)->info());
+  auto toSrgb = colour::prepareToSrgb((*source)->info(), colour::Stage::kCanvas);
+  Result<image::Image> canvas = resample::resampleToCanvas(**source, plan.width, plan.height);
+  if (!toSrgb || !*toSrgb || !canvas) {
+    state.SkipWithError("no canvas to convert");
+    return;
+  }
+  image::Image copy = *canvas;
+  for (auto _ : state) {
+    copy.pixels = canvas->pixels;
+    if (convert) (*toSrgb)->convertCanvas(copy);
+    benchmark::DoNotOptimize(copy.pixels.data());
+  }
+}
+
+void BM_CanvasCopy(benchmark::State& state) { runCanvasOnly(state, false); }
+BENCHMARK(BM_CanvasCopy)->Unit(benchmark::kMillisecond);
+
+void BM_CanvasCopyAndColour(benchmark::State& state) { runCanvasOnly(state, true); }
+BENCHMARK(BM_CanvasCopyAndColour)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace imgb64::bench

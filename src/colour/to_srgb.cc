@@ -192,14 +192,18 @@ Result<bool> leavesColoursAsTheyAre(cmsContext context, cmsHPROFILE source, cmsH
 // Adobe RGB and most others): linear sRGB is a base plus one term per channel
 // and sample, tables that the library fills from its own floating-point
 // transform into a linear-light copy of sRGB, and sRGB's curve is a table of
-// 65536 linear steps. That gives the library's colours within a level at a
-// quarter of its own time per pixel, which a canvas of 800 x 600 makes 10 ms.
+// 65536 linear steps. That gives the library's colours within a level, and
+// converts a canvas of 800 x 600 in 3.5 ms where the library's own 8-bit
+// transform takes 13 ms (bench/colour_bench.cc, BM_CanvasCopyAndColour).
 class Transform {
  public:
+  // Linear light in steps of 1 / 65535, a step being what the table of
+  // sRGB's curve resolves: adding the terms as integers rounds each by half
+  // a step at most, a twentieth of an 8-bit level where sRGB is steepest.
   struct Affine {
-    std::array<float, 3> base;
-    std::array<std::array<float, 3 * 256>, 3> terms;  // [channel][3 * sample + output]
-    std::vector<uint8_t> encode;                      // linear 0..65535 to sRGB
+    std::array<int32_t, 3> base;
+    std::array<std::array<int32_t, 3 * 256>, 3> terms;  // [channel][3 * sample + output]
+    std::vector<uint8_t> encode;                        // linear 0..65535 to sRGB
   };
 
   // `pixels` RGBA pixels of `in` to `out` (which may be `in`), alpha kept.
@@ -209,17 +213,17 @@ class Transform {
       return;
     }
     const Affine& a = *affine;
-    const auto encoded = [&a](float linear) {
-      const float clamped = std::clamp(linear, 0.0f, 1.0f);
-      return a.encode[static_cast<size_t>(clamped * 65535.0f + 0.5f)];
+    const uint8_t* const encode = a.encode.data();
+    const auto encoded = [encode](int32_t linear) {
+      return encode[std::clamp<int32_t>(linear, 0, 65535)];
     };
     for (size_t x = 0; x < pixels; ++x) {
-      const float* r = &a.terms[0][3 * size_t{in[4 * x]}];
-      const float* g = &a.terms[1][3 * size_t{in[4 * x + 1]}];
-      const float* b = &a.terms[2][3 * size_t{in[4 * x + 2]}];
-      const float lr = a.base[0] + r[0] + g[0] + b[0];
-      const float lg = a.base[1] + r[1] + g[1] + b[1];
-      const float lb = a.base[2] + r[2] + g[2] + b[2];
+      const int32_t* r = &a.terms[0][3 * size_t{in[4 * x]}];
+      const int32_t* g = &a.terms[1][3 * size_t{in[4 * x + 1]}];
+      const int32_t* b = &a.terms[2][3 * size_t{in[4 * x + 2]}];
+      const int32_t lr = a.base[0] + r[0] + g[0] + b[0];
+      const int32_t lg = a.base[1] + r[1] + g[1] + b[1];
+      const int32_t lb = a.base[2] + r[2] + g[2] + b[2];
       out[4 * x] = encoded(lr);
       out[4 * x + 1] = encoded(lg);
       out[4 * x + 2] = encoded(lb);
@@ -313,14 +317,18 @@ Result<std::optional<Transform::Affine>> affineRgb(cmsContext context, cmsHPROFI
     cmsDoTransform(toLinear.get(), in, out.data(), 1);
     return out;
   };
-  Transform::Affine affine;
-  affine.base = convert(0, 0, 0);
+  // Terms far outside 0..1 (a broken profile) could overflow the sums.
+  const auto steps = [](float v) {
+    return static_cast<int32_t>(std::lround(std::clamp(v, -4.0f, 4.0f) * 65535.0f));
+  };
+  const std::array<float, 3> base = convert(0, 0, 0);
+  std::array<std::array<float, 3 * 256>, 3> terms;
   for (size_t c = 0; c < 3; ++c) {
     for (size_t v = 0; v < 256; ++v) {
       float in[3] = {0, 0, 0};
       in[c] = static_cast<float>(v / 255.0);
       const std::array<float, 3> out = convert(in[0], in[1], in[2]);
-      for (size_t k = 0; k < 3; ++k) affine.terms[c][3 * v + k] = out[k] - affine.base[k];
+      for (size_t k = 0; k < 3; ++k) terms[c][3 * v + k] = out[k] - base[k];
     }
   }
   for (size_t r = 0; r < 256; r += 32) {
@@ -328,12 +336,16 @@ Result<std::optional<Transform::Affine>> affineRgb(cmsContext context, cmsHPROFI
       for (size_t b = 0; b < 256; b += 32) {
         const std::array<float, 3> out = convert(r / 255.0f, g / 255.0f, b / 255.0f);
         for (size_t k = 0; k < 3; ++k) {
-          const float sum = affine.base[k] + affine.terms[0][3 * r + k] +
-                            affine.terms[1][3 * g + k] + affine.terms[2][3 * b + k];
+          const float sum = base[k] + terms[0][3 * r + k] + terms[1][3 * g + k] + terms[2][3 * b + k];
           if (!(std::fabs(sum - out[k]) < 1e-4f)) return None();
         }
       }
     }
+  }
+  Transform::Affine affine;
+  for (size_t k = 0; k < 3; ++k) affine.base[k] = steps(base[k]);
+  for (size_t c = 0; c < 3; ++c) {
+    for (size_t i = 0; i < 3 * 256; ++i) affine.terms[c][i] = steps(terms[c][i]);
   }
   affine.encode.resize(65536);
   for (size_t i = 0; i < affine.encode.size(); ++i) {
