@@ -16,8 +16,9 @@ namespace imgb64::colour {
 
 // Where an image's colour is converted. On the resampled canvas when the
 // image is resized: a 12 MP photo fitted to 800 pixels has 25 times fewer
-// pixels on its canvas, and converting every source row made its decoding and
-// resampling five times slower (bench/colour_bench.cc). The two orders give different canvases where resampling
+// pixels on its canvas: converting the canvas adds 3 ms to the 90 ms of such
+// a photo's conversion, converting every source row (Little CMS on 16-bit RGB)
+// made decoding and resampling six times slower (bench/colour_bench.cc). The two orders give different canvases where resampling
 // and the transform do not commute: on 22 photographs tagged Display P3 or
 // Adobe RGB (bench/colour_order.cc) the mean difference per channel is 0.1 to
 // 3 levels of 8 bits, the largest, on a few pixels at saturated or clipped
