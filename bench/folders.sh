@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Whole runs of builds of the tool side by side: folders of 1,000 and of
-# 10,000 tiny images and a folder of camera photos, each on one core, two and
+# 10,000 tiny images, a folder of camera photos and the same photos tagged
+# Display P3 (photos-p3: the profile of tests/fixtures/colour in APP2 chunks,
+# the JPEG data unchanged), each on one core, two and
 # all of them, one run of each build in turn. Before each run the outputs of
 # the last one are removed and the file system is synced, so that every run
 # writes every output anew and pays for its own flushes only. Prints the
 # median wall time of each build and each build's ratio to the first.
 # Usage: bench/folders.sh [--runs N] [--photos DIR] [--on DIR|loop] BINARY...
+# (IMGB64_FOLDERS may name the folders to time, e.g. "photos photos-p3".)
 #   --runs N      runs of each build per configuration, default 5
 #   --photos DIR  the photos, default /tmp/b64corpus/photos (from make-corpus.sh)
 #   --on DIR      where the folders are made, default /dev/shm (memory: the
@@ -68,8 +71,16 @@ make_tiny() {
 }
 make_tiny tiny-1000 1000
 make_tiny tiny-10000 10000
-mkdir "$work/photos"
+mkdir "$work/photos" "$work/photos-p3"
 cp "$photos"/* "$work/photos/"
+python3 - "$root/tests/fixtures/colour/display-p3.icc" "$work/photos" "$work/photos-p3" <<'PY'
+import pathlib, struct, sys
+profile = pathlib.Path(sys.argv[1]).read_bytes()
+segment = b"\xff\xe2" + struct.pack(">H", 2 + 14 + len(profile)) + b"ICC_PROFILE\0\1\1" + profile
+for photo in pathlib.Path(sys.argv[2]).iterdir():
+    data = photo.read_bytes()
+    (pathlib.Path(sys.argv[3]) / photo.name).write_bytes(data[:2] + segment + data[2:])
+PY
 sync
 
 # Wall seconds of one run of binary $1 on folder $2 with the command prefix
@@ -93,7 +104,7 @@ printf '%-11s %-5s' folder cores
 for i in "${!binaries[@]}"; do printf ' %9s' "build$i"; done
 for i in "${!binaries[@]}"; do ((i == 0)) || printf ' %9s' "$i/0"; done
 echo
-for folder in tiny-1000 tiny-10000 photos; do
+for folder in ${IMGB64_FOLDERS:-tiny-1000 tiny-10000 photos photos-p3}; do
   for cores in one two all; do
     case $cores in
       one) prefix=(taskset -c 0) ;;

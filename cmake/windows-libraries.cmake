@@ -11,9 +11,10 @@ find_library(IMGB64_SPNG_LIBRARY NAMES libspng_static.a REQUIRED)
 find_library(IMGB64_DEFLATE_LIBRARY NAMES libdeflate.a REQUIRED)
 find_library(IMGB64_ZLIB_LIBRARY NAMES libz.a REQUIRED)
 find_library(IMGB64_HWY_LIBRARY NAMES libhwy.a REQUIRED)
+find_library(IMGB64_LCMS2_LIBRARY NAMES liblcms2.a REQUIRED)
 
 # The headers of all of them are in one folder.
-foreach(library imgb64_libjpeg imgb64_libspng imgb64_libdeflate imgb64_highway)
+foreach(library imgb64_libjpeg imgb64_libspng imgb64_libdeflate imgb64_highway imgb64_lcms2)
   target_include_directories(${library} INTERFACE ${IMGB64_IMAGE_INCLUDE_DIR})
 endforeach()
 # libspng's header declares its functions for a DLL unless SPNG_STATIC is set.
@@ -25,3 +26,4 @@ target_link_libraries(imgb64_libjpeg INTERFACE ${IMGB64_JPEG_LIBRARY})
 target_link_libraries(imgb64_libspng INTERFACE ${IMGB64_SPNG_LIBRARY} ${IMGB64_ZLIB_LIBRARY})
 target_link_libraries(imgb64_libdeflate INTERFACE ${IMGB64_DEFLATE_LIBRARY})
 target_link_libraries(imgb64_highway INTERFACE ${IMGB64_HWY_LIBRARY})
+target_link_libraries(imgb64_lcms2 INTERFACE ${IMGB64_LCMS2_LIBRARY})

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Builds build/windows/imgb64.exe, a static 64-bit Windows executable, on Debian 12
 # (as root). It installs what is missing (the mingw-w64 toolchain, nasm, zlib for
-# mingw, wine), takes libjpeg-turbo, libspng, libdeflate and Highway from Debian's source
-# packages through a private apt configuration, so the system's apt sources stay as
-# they are, cross-builds them as static libraries into build/windeps and builds the
-# tool and its tests with the `windows` preset. Safe to run again: libraries that
-# are already built are kept.
+# mingw, wine), takes libjpeg-turbo, libspng, libdeflate, Highway and Little CMS from
+# Debian's source packages through a private apt configuration, so the system's apt
+# sources stay as they are, cross-builds them as static libraries into build/windeps
+# and builds the tool and its tests with the `windows` preset. Safe to run again:
+# libraries that are already built are kept.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -29,15 +29,17 @@ install_missing() {
   fi
 }
 
-# Source packages through an apt configuration of our own: a deb-src line made
-# from the machine's own Debian source entry, and lists and cache under $work.
+# The named source packages through an apt configuration of our own: a deb-src
+# line made from the machine's own Debian source entry, and lists and cache
+# under $work.
 fetch_sources() {
   local apt=$work/apt sources=/etc/apt/sources.list.d/debian.sources uri key
   if [ ! -f "$sources" ]; then
     echo "$sources is missing: it names the Debian mirror and key for the source packages" >&2
     exit 1
   fi
-  rm -rf "$work/src"
+  local package
+  for package in "$@"; do rm -rf "$work/src/$package"[-_]*; done
   mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial" "$apt/parts" "$work/src"
   uri=$(awk '/^URIs:/{print $2; exit}' "$sources")
   key=$(awk '/^Signed-By:/{print $2; exit}' "$sources")
@@ -46,7 +48,7 @@ fetch_sources() {
                  -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache"
                  -o APT::Sandbox::User=root)
   apt-get "${options[@]}" -qq update
-  (cd "$work/src" && apt-get "${options[@]}" -qq source libjpeg-turbo libspng libdeflate highway >/dev/null)
+  (cd "$work/src" && apt-get "${options[@]}" -qq source "$@" >/dev/null)
 }
 
 # The unpacked source folder of a package, e.g. libspng-0.7.3.
@@ -107,16 +109,46 @@ build_highway() {
   (cd "$src" && find hwy -name '*.h' -not -path 'hwy/contrib/*' -exec install -D -m644 {} "$prefix/include/{}" \;)
 }
 
+# Little CMS needs no configuration for a static build: its sources compile as
+# they are, and its header declares the functions for a static library unless
+# CMS_DLL is set.
+build_lcms2() {
+  local src build=$work/lcms2 file
+  src=$(source_of lcms2)
+  rm -rf "$build"
+  mkdir -p "$build"
+  for file in "$src"/src/*.c; do
+    "$mingw-gcc-posix" -O2 -I"$src/include" -c "$file" -o "$build/$(basename "${file%.c}").o"
+  done
+  "$mingw-ar" rcs "$build/liblcms2.a" "$build"/*.o
+  install -m644 "$build/liblcms2.a" "$prefix/lib/"
+  install -m644 "$src/include/lcms2.h" "$src/include/lcms2_plugin.h" "$prefix/include/"
+}
+
+# Each library is built once, with a stamp in the prefix; a prefix made before
+# Little CMS joined the list keeps its other libraries and gains it.
 build_libraries() {
-  [ -f "$prefix/.complete" ] && return
-  rm -rf "$prefix"
+  local packages=(libjpeg-turbo libspng libdeflate highway lcms2) missing=() package
   mkdir -p "$prefix/include" "$prefix/lib"
-  fetch_sources
-  build_libjpeg
-  build_libspng
-  build_libdeflate
-  build_highway
-  touch "$prefix/.complete"
+  if [ -f "$prefix/.complete" ]; then
+    for package in libjpeg-turbo libspng libdeflate highway; do touch "$prefix/.built-$package"; done
+    rm "$prefix/.complete"
+  fi
+  for package in "${packages[@]}"; do
+    [ -f "$prefix/.built-$package" ] || missing+=("$package")
+  done
+  ((${#missing[@]})) || return 0
+  fetch_sources "${missing[@]}"
+  for package in "${missing[@]}"; do
+    case $package in
+      libjpeg-turbo) build_libjpeg ;;
+      libspng) build_libspng ;;
+      libdeflate) build_libdeflate ;;
+      highway) build_highway ;;
+      lcms2) build_lcms2 ;;
+    esac
+    touch "$prefix/.built-$package"
+  done
 }
 
 # A static build imports system DLLs only; a missing DLL would make the program

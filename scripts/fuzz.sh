@@ -15,7 +15,7 @@ fi
 seconds=$1
 shift
 targets=("$@")
-((${#targets[@]})) || targets=(conversion_fuzzer flags_fuzzer tsout_fuzzer paths_fuzzer)
+((${#targets[@]})) || targets=(conversion_fuzzer flags_fuzzer tsout_fuzzer paths_fuzzer profile_fuzzer)
 work=${IMGB64_FUZZ_WORK:-/tmp/imgb64-fuzz}
 
 cmake --preset fuzz >/dev/null

@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # Installs what the build, the tests and the fuzz smoke test (clang with
-# libFuzzer) need on Debian 12 (as root) and builds the tool in Release. Safe
-# to run again: it installs only what is missing.
+# libFuzzer) need on Debian 12 (as root), and what remakes the colour fixtures
+# (Pillow, the profiles of icc-profiles-free and Ghostscript's libgs-common),
+# and builds the tool in Release. Safe to run again: it installs only what is
+# missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(
   g++ cmake ninja-build pkg-config
-  libjpeg62-turbo-dev libspng-dev libdeflate-dev libhwy-dev
+  libjpeg62-turbo-dev libspng-dev libdeflate-dev libhwy-dev liblcms2-dev
   libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev
   fiu-utils
+  python3-pil icc-profiles-free libgs-common
   unicode-data
 )
 missing=()

@@ -6,6 +6,9 @@ bytes of settings (maximum width, maximum height, quality; each a tag byte and a
 16-bit value, tag 0 reading the value as a signed 16-bit number, tag 3 choosing a
 special value). flags_fuzzer: argument vectors, NUL-separated. tsout_fuzzer:
 file names, NUL-separated. paths_fuzzer: a folder and a name, NUL-separated.
+profile_fuzzer: a choice byte, then the small profiles of tests/fixtures/colour
+as APP2 payloads (each behind a 16-bit length, split in chunks), or the colour
+PNG fixtures after their signature.
 The files named crash-* are inputs that once crashed a target, kept as seeds.
 """
 import pathlib
@@ -74,6 +77,22 @@ def main():
         write(HERE / "tsout_fuzzer", i, b"\0".join(names))
     for i, (folder, name) in enumerate(PATHS):
         write(HERE / "paths_fuzzer", i, folder + b"\0" + name)
+    colour = FIXTURES / "colour"
+    seeds = []
+    for i, name in enumerate(["display-p3.icc", "adobe-rgb.icc", "gray-18.icc", "srgb-lcms.icc"]):
+        profile = (colour / name).read_bytes()
+        count = 1 + i % 3
+        size = -(-len(profile) // count)
+        payloads = b""
+        for n in range(count):
+            chunk = b"ICC_PROFILE\0" + bytes([n + 1, count]) + profile[n * size:(n + 1) * size]
+            payloads += struct.pack(">H", len(chunk)) + chunk
+        # Even choices: JPEG chunks; the layouts RGBA, YCbCr, grey, paletted.
+        seeds.append(bytes([[8, 4 | 0x40, 0x80, 12][i]]) + payloads)
+    for i, name in enumerate(["rgb-p3.png", "gray-gray18.png", "palette-p3.png", "rgba-p3.png"]):
+        seeds.append(bytes([[9, 1 | 0x80 | 0x40, 13, 9 | 0x40][i]]) + (colour / name).read_bytes()[8:])
+    for i, seed in enumerate(seeds):
+        write(HERE / "profile_fuzzer", i, seed)
 
 
 if __name__ == "__main__":

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "codec/codecs.h"
+#include "colour/to_srgb.h"
 #include "convert/base64.h"
 #include "image/image.h"
 #include "image/orientation.h"
@@ -35,11 +36,13 @@ Status drainRows(image::RowSource& source) {
 
 // Decodes the whole image into the raster that the encoder receives, as it is
 // displayed: the source itself when the plan keeps its size, else the canvas,
-// turned last.
-Result<image::Image> decodeDisplayed(image::RowSource& source, const ConversionPlan& plan) {
+// its colour converted when `canvasColour` is given, turned last.
+Result<image::Image> decodeDisplayed(image::RowSource& source, const ConversionPlan& plan,
+                                     const colour::ToSrgb* canvasColour) {
   Result<image::Image> image = plan.resize
                                    ? resample::resampleToCanvas(source, plan.width, plan.height)
                                    : image::readWholeImage(source);
+  if (image && canvasColour != nullptr) canvasColour->convertCanvas(*image);
   if (!image || plan.orientation == 1) return image;
   return image::applyOrientation(*image, plan.orientation);
 }
@@ -50,20 +53,30 @@ Result<std::string> convert(std::span<const uint8_t> content, const ConversionSe
                             const MemoryGate& gate, const char*& context) {
   Result<std::unique_ptr<image::RowSource>> source = openDecoder(content);
   if (!source) return source.error().wrap(kDecodeContext);
-  const image::ImageInfo& info = (*source)->info();
+  const image::Format format = (*source)->info().format;
 
-  const ConversionPlan plan = planConversion(info, settings);
+  ConversionPlan plan = planConversion((*source)->info(), settings);
+  // An embedded profile other than sRGB: the rows are converted as they are
+  // read, which may change their layout and so the plan's memory, or else
+  // the canvas once it is resampled.
+  const colour::Stage stage = colour::stageFor((*source)->info().layout, plan.resize);
+  Result<std::unique_ptr<colour::ToSrgb>> toSrgb = colour::prepareToSrgb((*source)->info(), stage);
+  if (!toSrgb) return toSrgb.error().wrap(kDecodeContext);
+  if (*toSrgb && stage == colour::Stage::kRows) {
+    *source = colour::convertedRows(std::move(*source), std::move(*toSrgb));
+    plan = planConversion((*source)->info(), settings);
+  }
   if (gate) gate(plan.workingBytes);
   if (!plan.refusal) {
     if (Status drained = drainRows(**source); !drained) return drained.error().wrap(kDecodeContext);
     return plan.refusal.error().wrap(kEncodeContext);
   }
-  Result<image::Image> image = decodeDisplayed(**source, plan);
+  Result<image::Image> image = decodeDisplayed(**source, plan, toSrgb->get());
   if (!image) return image.error().wrap(kDecodeContext);
 
   context = kEncodeContext;
   Result<std::vector<uint8_t>> encoded =
-      codec::codecFor(info.format).encode(*image, settings.quality);
+      codec::codecFor(format).encode(*image, settings.quality);
   if (!encoded) return encoded.error().wrap(kEncodeContext);
   return encodeBase64(*encoded);
 }

@@ -40,7 +40,9 @@ size_t workingBytes(const image::ImageInfo& info, const ConversionPlan& plan) {
   } else if (plan.refusal) {
     raster = static_cast<size_t>(plan.width) * static_cast<size_t>(plan.height) * 4;
   }
-  return info.wholeImageBytes + raster * (plan.orientation != 1 ? 2 : 1) + raster * 2;
+  // An embedded profile is held as read and as the colour library parses it.
+  return info.wholeImageBytes + raster * (plan.orientation != 1 ? 2 : 1) + raster * 2 +
+         info.iccProfile.size() * 2;
 }
 
 }  // namespace

@@ -32,7 +32,8 @@ struct ConversionPlan {
   Status refusal;
   // The peak memory of the conversion beyond its input: what the decoder holds
   // for the whole image, the raster or canvas handed to the encoder (twice
-  // when it is turned), the encoded stream and its Base64 text. The
+  // when it is turned), the encoded stream and its Base64 text, and twice an
+  // embedded colour profile (as read, and as the colour library holds it). The
   // resampler's batch of source rows and its rows in flight, a few MiB, are
   // left out.
   size_t workingBytes = 0;

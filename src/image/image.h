@@ -15,6 +15,17 @@ namespace imgb64::image {
 
 enum class Format { kJpeg, kPng };
 
+// What the samples of a file stand for, which an embedded colour profile has to
+// describe: grey, RGB (also YCbCr and palettes) or CMYK inks.
+enum class ColourModel { kGray, kRgb, kCmyk };
+
+// The largest embedded ICC profile that is read: a profile beyond this is
+// ignored. Matrix-and-curves profiles (sRGB, Display P3, Adobe RGB) take a few
+// KiB, press profiles with large tables of CMYK a few hundred KiB up to some
+// 2 MiB; 4 MiB leaves room for those and keeps a hostile file from making the
+// colour library parse tens of MiB.
+inline constexpr size_t kMaxIccProfileBytes = size_t{4} << 20;
+
 // How the pixels of a row are stored. 16-bit samples are native-endian uint16.
 enum class Layout {
   kGray8,        // 1 byte: grey
@@ -58,6 +69,11 @@ struct ImageInfo {
   // Every pixel is fully opaque whatever the rows hold: an RGBA layout decoded
   // from a file without transparency.
   bool opaque = false;
+  // What the stored samples stand for, and the ICC profile that the file
+  // embeds for them, as its bytes: empty when the file has none, or when it
+  // could not be read whole (a damaged profile is ignored, never an error).
+  ColourModel colourModel = ColourModel::kRgb;
+  std::vector<uint8_t> iccProfile;
 };
 
 // A whole raster, rows from top to bottom, tightly packed.

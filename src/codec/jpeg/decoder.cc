@@ -5,8 +5,10 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "codec/jpeg/exif_orientation.h"
+#include "codec/jpeg/icc_chunks.h"
 #include "codec/jpeg/libjpeg_glue.h"
 #include "codec/jpeg/raw_rows.h"
 #include "codec/jpeg/structure.h"
@@ -98,6 +100,16 @@ int exifOrientation(const jpeg_decompress_struct& cinfo) {
   return 1;
 }
 
+// The ICC profile that the APP2 segments carry, or none.
+std::vector<uint8_t> iccProfile(const jpeg_decompress_struct& cinfo) {
+  std::vector<std::span<const uint8_t>> payloads;
+  for (jpeg_saved_marker_ptr m = cinfo.marker_list; m != nullptr; m = m->next) {
+    if (m->marker == JPEG_APP0 + 2) payloads.emplace_back(m->data, m->data_length);
+  }
+  if (payloads.empty()) return {};
+  return reassembleIccProfile(payloads, image::kMaxIccProfileBytes);
+}
+
 // Decodes one JPEG stream row by row through libjpeg. Every call into the
 // library goes through runLibjpeg; after a failure the stream is done and every
 // further read returns that failure.
@@ -156,6 +168,7 @@ Status JpegRowSource::open() {
   if (Status budget = image::checkPixelBudget(info_.width, info_.height); !budget) return budget;
   if (Status status = chooseLayout(); !status) return status;
   info_.orientation = exifOrientation(cinfo_);
+  info_.iccProfile = iccProfile(cinfo_);
   // A file of several scans is buffered whole as 16-bit coefficients.
   if (jpeg_has_multiple_scans(&cinfo_)) {
     info_.wholeImageBytes = static_cast<size_t>(info_.width) * static_cast<size_t>(info_.height) *
@@ -171,6 +184,7 @@ Status JpegRowSource::readHeader() {
     attachMemorySource(&cinfo_, source_, content_);
     attachScanRecord(&cinfo_, scans_);
     jpeg_save_markers(&cinfo_, JPEG_APP0 + 1, 0xFFFF);
+    jpeg_save_markers(&cinfo_, JPEG_APP0 + 2, 0xFFFF);
     jpeg_read_header(&cinfo_, TRUE);
   });
   if (!read) return fail(libraryFailure(errors_));
@@ -186,6 +200,7 @@ Status JpegRowSource::chooseLayout() {
     case 1:
       cinfo_.out_color_space = JCS_GRAYSCALE;
       info_.layout = image::Layout::kGray8;
+      info_.colourModel = image::ColourModel::kGray;
       return Status::success();
     case 3:
       if (storesRgb(cinfo_)) {
@@ -205,6 +220,7 @@ Status JpegRowSource::chooseLayout() {
       // inverted (255 = no ink), files without one store them as they are.
       cinfo_.out_color_space = JCS_CMYK;
       info_.layout = image::Layout::kCmyk;
+      info_.colourModel = image::ColourModel::kCmyk;
       invertInk_ = cinfo_.saw_Adobe_marker;
       return Status::success();
     default:

@@ -2,12 +2,14 @@
 
 #include <spng.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "codec/png/chunk_order.h"
+#include "codec/png/iccp.h"
 
 namespace imgb64::codec {
 namespace {
@@ -16,6 +18,8 @@ namespace {
 // may not take more memory than this; a file that needs more is refused.
 constexpr size_t kMaxChunkBytes = size_t{16} << 20;
 constexpr size_t kMaxChunkCacheBytes = size_t{64} << 20;
+
+using ByteRange = std::pair<size_t, size_t>;
 
 // The cause for a libspng error code. The content or its image data ending
 // early reads "unexpected EOF"; limits and unknown critical chunks are
@@ -41,30 +45,59 @@ struct ContextDeleter {
 };
 using Context = std::unique_ptr<spng_ctx, ContextDeleter>;
 
-// Hands the content to libspng piece by piece and remembers any read past its
-// end. libspng takes content that ends inside IEND's checksum for complete (it
-// mistakes that end of input for a chunk to discard), so a read past the end
-// makes the file count as cut short even where libspng reports success.
+// Hands the content to libspng piece by piece, leaving out the hidden byte
+// ranges (the iCCP chunks, which the decoder reads itself), and remembers any
+// read past its end. libspng takes content that ends inside IEND's checksum
+// for complete (it mistakes that end of input for a chunk to discard), so a
+// read past the end makes the file count as cut short even where libspng
+// reports success.
 class ContentStream {
  public:
-  explicit ContentStream(std::span<const uint8_t> content) : content_(content) {}
+  ContentStream(std::span<const uint8_t> content, std::vector<ByteRange> hidden)
+      : content_(content), hidden_(std::move(hidden)) {}
 
   static int read(spng_ctx*, void* self, void* dest, size_t length) {
     auto& stream = *static_cast<ContentStream*>(self);
-    if (length > stream.content_.size() - stream.pos_) {
+    if (length > stream.visibleBytesLeft()) {
       stream.ranOut_ = true;
       return SPNG_IO_EOF;
     }
-    std::memcpy(dest, stream.content_.data() + stream.pos_, length);
-    stream.pos_ += length;
+    auto* out = static_cast<uint8_t*>(dest);
+    while (length > 0) {
+      stream.skipHidden();
+      const size_t end =
+          stream.next_ < stream.hidden_.size() ? stream.hidden_[stream.next_].first
+                                               : stream.content_.size();
+      const size_t bytes = std::min(length, end - stream.pos_);
+      std::memcpy(out, stream.content_.data() + stream.pos_, bytes);
+      stream.pos_ += bytes;
+      out += bytes;
+      length -= bytes;
+    }
     return 0;
   }
 
   bool ranOut() const { return ranOut_; }
 
  private:
+  void skipHidden() {
+    while (next_ < hidden_.size() && pos_ >= hidden_[next_].first) {
+      pos_ = std::max(pos_, hidden_[next_].second);
+      ++next_;
+    }
+  }
+
+  size_t visibleBytesLeft() {
+    skipHidden();
+    size_t left = content_.size() - pos_;
+    for (size_t i = next_; i < hidden_.size(); ++i) left -= hidden_[i].second - hidden_[i].first;
+    return left;
+  }
+
   std::span<const uint8_t> content_;
+  std::vector<ByteRange> hidden_;  // in order, within the content, not overlapping
   size_t pos_ = 0;
+  size_t next_ = 0;  // the first hidden range not yet passed
   bool ranOut_ = false;
 };
 
@@ -76,8 +109,9 @@ struct Spng {
 
 // Every checksum is verified, ancillary chunks' included; gamma stays off, so
 // samples come out as stored.
-Result<Spng> newSpng(std::span<const uint8_t> content) {
-  Spng spng{std::make_unique<ContentStream>(content), Context(spng_ctx_new(0))};
+Result<Spng> newSpng(std::span<const uint8_t> content, std::vector<ByteRange> hidden) {
+  Spng spng{std::make_unique<ContentStream>(content, std::move(hidden)),
+            Context(spng_ctx_new(0))};
   if (!spng.ctx) return pngError(SPNG_EMEM);
   spng_ctx* ctx = spng.ctx.get();
   int ret = spng_set_crc_action(ctx, SPNG_CRC_ERROR, SPNG_CRC_ERROR);
@@ -95,6 +129,7 @@ struct Decoding {
   int bitDepth = 8;     // of the file
   size_t rowBytes = 0;  // of one row as libspng writes it
   bool interlaced = false;
+  std::vector<ByteRange> hidden;  // of the content, from libspng
 };
 
 // Reads the chunks after the image data, up to IEND.
@@ -170,6 +205,9 @@ Result<Decoding> readHeaders(spng_ctx* ctx, std::span<const uint8_t> content) {
   decoding.info.height = ihdr.height;
   decoding.bitDepth = ihdr.bit_depth;
   decoding.interlaced = ihdr.interlace_method != SPNG_INTERLACE_NONE;
+  const bool grey = ihdr.color_type == SPNG_COLOR_TYPE_GRAYSCALE ||
+                    ihdr.color_type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA;
+  decoding.info.colourModel = grey ? image::ColourModel::kGray : image::ColourModel::kRgb;
   if (Status status = chooseLayout(ctx, ihdr, decoding); !status) return status.error();
   size_t imageBytes = 0;
   if (int ret = spng_decoded_image_size(ctx, decoding.format, &imageBytes); ret != SPNG_OK) {
@@ -249,7 +287,7 @@ Result<std::unique_ptr<image::RowSource>> openStreaming(Spng spng, Decoding deco
 // that image data that is short or damaged fails before decodeInterlaced takes
 // memory for the whole raster: a file of a few bytes may announce 2 GiB.
 Status checkInterlacedData(std::span<const uint8_t> content, const Decoding& decoding) {
-  Result<Spng> spng = newSpng(content);
+  Result<Spng> spng = newSpng(content, decoding.hidden);
   if (!spng) return spng.error();
   spng_ctx* ctx = spng->ctx.get();
   spng_ihdr ihdr{};
@@ -325,10 +363,13 @@ class InterlacedPngSource : public image::RowSource {
 }  // namespace
 
 Result<std::unique_ptr<image::RowSource>> openPng(std::span<const uint8_t> content) {
-  Result<Spng> spng = newSpng(content);
+  PngIccChunks icc = findIccChunks(content, image::kMaxIccProfileBytes);
+  Result<Spng> spng = newSpng(content, icc.chunks);
   if (!spng) return spng.error();
   Result<Decoding> decoding = readHeaders(spng->ctx.get(), content);
   if (!decoding) return decoding.error();
+  decoding->hidden = std::move(icc.chunks);
+  decoding->info.iccProfile = std::move(icc.profile);
   if (decoding->interlaced) {
     return std::unique_ptr<image::RowSource>(std::make_unique<InterlacedPngSource>(
         content, std::move(*spng), std::move(decoding.value())));

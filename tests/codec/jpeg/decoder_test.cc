@@ -508,5 +508,35 @@ TEST(JpegDecoderTest, SurvivesEveryDamagedByte) {
   }
 }
 
+// The profile that the file embeds, as its bytes (made by Pillow from the
+// profile files beside the fixtures), and what the samples stand for. The
+// rows still decode.
+TEST(EmbeddedProfileTest, IsReadWithTheColourModel) {
+  const struct {
+    const char* fixture;
+    const char* profile;  // none: the file has none
+    image::ColourModel model;
+  } cases[] = {
+      {"rgb-p3.jpg", "display-p3.icc", image::ColourModel::kRgb},
+      {"gray-gray18.jpg", "gray-18.icc", image::ColourModel::kGray},
+      {"cmyk-cmyk.jpg", "cmyk.icc", image::ColourModel::kCmyk},  // three APP2 chunks
+      {"rgb.jpg", nullptr, image::ColourModel::kRgb},
+      {"gray.jpg", nullptr, image::ColourModel::kGray},
+      {"cmyk.jpg", nullptr, image::ColourModel::kCmyk},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    const Bytes content = imgb64::testing::fixtureBytes(std::string("colour/") + c.fixture);
+    auto source = openJpeg(content);
+    ASSERT_TRUE(source);
+    const image::ImageInfo& info = (*source)->info();
+    const Bytes expected =
+        c.profile ? imgb64::testing::fixtureBytes(std::string("colour/") + c.profile) : Bytes();
+    EXPECT_EQ(info.iccProfile, expected);
+    EXPECT_EQ(info.colourModel, c.model);
+    EXPECT_TRUE(image::readWholeImage(**source));
+  }
+}
+
 }  // namespace
 }  // namespace imgb64::codec

@@ -336,5 +336,35 @@ TEST(PngDecoderTest, TextInflatingBeyondTheChunkLimitsIsRefused) {
   EXPECT_EQ(image.error().text(), "png: unsupported feature: reached chunk/cache limits");
 }
 
+// The profile that the file embeds, as its bytes (made by Pillow from the
+// profile files beside the fixtures), and what the samples stand for. The
+// rows still decode.
+TEST(EmbeddedProfileTest, IsReadWithTheColourModel) {
+  const struct {
+    const char* fixture;
+    const char* profile;  // none: the file has none
+    image::ColourModel model;
+  } cases[] = {
+      {"rgb-p3.png", "display-p3.icc", image::ColourModel::kRgb},
+      {"rgba-p3.png", "display-p3.icc", image::ColourModel::kRgb},
+      {"palette-p3.png", "display-p3.icc", image::ColourModel::kRgb},
+      {"gray-gray18.png", "gray-18.icc", image::ColourModel::kGray},
+      {"rgb.png", nullptr, image::ColourModel::kRgb},
+      {"gray.png", nullptr, image::ColourModel::kGray},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    const Bytes content = imgb64::testing::fixtureBytes(std::string("colour/") + c.fixture);
+    auto source = openPng(content);
+    ASSERT_TRUE(source);
+    const image::ImageInfo& info = (*source)->info();
+    const Bytes expected =
+        c.profile ? imgb64::testing::fixtureBytes(std::string("colour/") + c.profile) : Bytes();
+    EXPECT_EQ(info.iccProfile, expected);
+    EXPECT_EQ(info.colourModel, c.model);
+    EXPECT_TRUE(image::readWholeImage(**source));
+  }
+}
+
 }  // namespace
 }  // namespace imgb64::codec

@@ -1,0 +1,82 @@
+#include "codec/png/iccp.h"
+
+#include <algorithm>
+#include <memory>
+#include <string_view>
+
+#include <libdeflate.h>
+
+#include "base/byte_order.h"
+#include "codec/png/chunks.h"
+
+namespace imgb64::codec {
+namespace {
+
+constexpr size_t kFrameBytes = 12;  // length, type and CRC around a chunk's data
+constexpr size_t kMaxNameBytes = 79;
+// The first guess at the inflated size; it doubles up to the limit.
+constexpr size_t kFirstGuess = 64 * 1024;
+
+struct DecompressorDeleter {
+  void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+};
+
+bool checksumHolds(std::span<const uint8_t> content, size_t pos, size_t length) {
+  const uint32_t stored = readBigEndian32(content.data() + pos + 8 + length);
+  return libdeflate_crc32(0, content.data() + pos + 4, length + 4) == stored;
+}
+
+}  // namespace
+
+std::vector<uint8_t> readIccpProfile(std::span<const uint8_t> data, size_t limit) {
+  const size_t searched = std::min(data.size(), kMaxNameBytes + 1);
+  const auto nul = std::find(data.begin(), data.begin() + static_cast<ptrdiff_t>(searched), 0);
+  const auto nameBytes = static_cast<size_t>(nul - data.begin());
+  if (nameBytes == 0 || nameBytes > kMaxNameBytes || nameBytes + 2 > data.size()) return {};
+  if (data[nameBytes + 1] != 0) return {};
+  const std::span<const uint8_t> stream = data.subspan(nameBytes + 2);
+
+  const std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> decompressor(
+      libdeflate_alloc_decompressor());
+  if (!decompressor) return {};
+  std::vector<uint8_t> profile;
+  for (size_t room = std::min(kFirstGuess, limit);; room = std::min(2 * room, limit)) {
+    profile.resize(room);
+    size_t in = 0;
+    size_t out = 0;
+    const libdeflate_result result = libdeflate_zlib_decompress_ex(
+        decompressor.get(), stream.data(), stream.size(), profile.data(), room, &in, &out);
+    if (result == LIBDEFLATE_SUCCESS) {
+      if (in != stream.size() || out == 0) return {};
+      profile.resize(out);
+      return profile;
+    }
+    if (result != LIBDEFLATE_INSUFFICIENT_SPACE || room == limit) return {};
+  }
+}
+
+PngIccChunks findIccChunks(std::span<const uint8_t> content, size_t limit) {
+  PngIccChunks found;
+  bool usable = true;
+  bool earlyEnough = true;  // no PLTE or IDAT yet
+  size_t pos = kPngSignature.size();
+  while (pos + kFrameBytes <= content.size()) {
+    const uint8_t* header = content.data() + pos;
+    const std::string_view type(reinterpret_cast<const char*>(header + 4), 4);
+    if (type == "IEND") break;
+    const uint32_t length = readBigEndian32(header);
+    if (length > content.size() - pos - kFrameBytes) break;
+    if (type == "PLTE" || type == "IDAT") earlyEnough = false;
+    if (type == "iCCP") {
+      found.chunks.emplace_back(pos, pos + kFrameBytes + length);
+      usable = usable && found.chunks.size() == 1 && earlyEnough &&
+               checksumHolds(content, pos, length);
+      if (usable) found.profile = readIccpProfile(content.subspan(pos + 8, length), limit);
+    }
+    pos += kFrameBytes + length;
+  }
+  if (!usable) found.profile.clear();
+  return found;
+}
+
+}  // namespace imgb64::codec

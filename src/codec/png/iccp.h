@@ -1,0 +1,34 @@
+// The ICC profile of a PNG file, which an iCCP chunk carries: a profile name
+// of 1 to 79 bytes, a zero byte, the compression method (0, zlib), then the
+// profile as a zlib stream.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace imgb64::codec {
+
+// Where the iCCP chunks of a file are, and the profile that they give.
+struct PngIccChunks {
+  // The byte ranges [begin, end) of every iCCP chunk, framing included, in
+  // file order. The decoder hides them from libspng, which would fail the
+  // whole image over a damaged profile.
+  std::vector<std::pair<size_t, size_t>> chunks;
+  // The profile inflated; empty when there is none or it is not usable: more
+  // than one iCCP chunk, one after PLTE or IDAT, a wrong checksum, or data
+  // that readIccpProfile refuses.
+  std::vector<uint8_t> profile;
+};
+
+// Walks the chunks of `content` (a PNG stream, signature first) up to IEND or
+// to where the chunk layout breaks off, which is the decoder's error to find.
+PngIccChunks findIccChunks(std::span<const uint8_t> content, size_t limit);
+
+// The profile of one iCCP chunk's data; empty when the name is missing or too
+// long, the method is not 0, the zlib stream is damaged, does not end with the
+// data, inflates to nothing or to more than `limit` bytes.
+std::vector<uint8_t> readIccpProfile(std::span<const uint8_t> data, size_t limit);
+
+}  // namespace imgb64::codec

@@ -1,0 +1,483 @@
+// Images with embedded colour profiles: converted to sRGB as Little CMS
+// converts them, or, for sRGB, damaged and mismatched profiles, left exactly
+// as an image without a profile.
+#include <gtest/gtest.h>
+
+#include <lcms2.h>
+#include <libdeflate.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "codec/codecs.h"
+#include "codec/jpeg/encoder.h"
+#include "convert/conversion.h"
+#include "image/colour.h"
+#include "image/image.h"
+#include "resample/resampler.h"
+#include "support/allocation_limit.h"
+#include "support/fixtures.h"
+
+namespace imgb64::convert {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using imgb64::testing::fixtureBytes;
+
+Bytes decodeBase64(const std::string& text) {
+  const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  Bytes out;
+  uint32_t bits = 0;
+  int count = 0;
+  for (char c : text) {
+    if (c == '=') break;
+    bits = (bits << 6) | static_cast<uint32_t>(alphabet.find(c));
+    count += 6;
+    if (count >= 8) {
+      count -= 8;
+      out.push_back(static_cast<uint8_t>(bits >> count));
+    }
+  }
+  return out;
+}
+
+Bytes colour(const std::string& name) { return fixtureBytes("colour/" + name); }
+
+// A decoded output: straight RGBA, 8 bits, and whether the file is grey; for
+// YCbCr also the RGB of the colour equation on the 16-bit scale, which is what
+// the conversion of JPEG rows starts from.
+struct Pixels {
+  int64_t width = 0, height = 0;
+  Bytes rgba;
+  bool gray = false;
+  std::vector<uint16_t> rgb16;
+};
+
+Pixels pixelsOf(const image::Image& image) {
+  Pixels out{image.width, image.height, {}, image.layout == image::Layout::kGray8};
+  for (int64_t y = 0; y < image.height; ++y) {
+    const uint8_t* row = image.row(y);
+    for (int64_t x = 0; x < image.width; ++x) {
+      image::Rgba16 p{};
+      switch (image.layout) {
+        case image::Layout::kGray8:
+          p = {image::widenSample(row[x]), image::widenSample(row[x]), image::widenSample(row[x]),
+               0xffff};
+          break;
+        case image::Layout::kYCbCr:
+          p = image::ycbcrToRgba16(row[3 * x], row[3 * x + 1], row[3 * x + 2]);
+          out.rgb16.insert(out.rgb16.end(), p.begin(), p.begin() + 3);
+          break;
+        case image::Layout::kCmyk:
+          p = image::cmykToRgba16(row[4 * x], row[4 * x + 1], row[4 * x + 2], row[4 * x + 3]);
+          break;
+        case image::Layout::kPaletted: {
+          const image::PaletteEntry& e = image.palette[row[x]];
+          p = {image::widenSample(e.r), image::widenSample(e.g), image::widenSample(e.b),
+               image::widenSample(e.a)};
+          break;
+        }
+        case image::Layout::kPremulRgba8:  // opaque canvases only
+          EXPECT_EQ(row[4 * x + 3], 255);
+          [[fallthrough]];
+        default:  // kRgba8
+          for (size_t c = 0; c < 4; ++c) p[c] = image::widenSample(row[4 * x + c]);
+      }
+      for (size_t c = 0; c < 4; ++c) out.rgba.push_back(static_cast<uint8_t>(p[c] >> 8));
+    }
+  }
+  return out;
+}
+
+Pixels decoded(const Bytes& encoded) {
+  const image::Format format = codec::detectFormat(encoded).value();
+  std::unique_ptr<image::RowSource> source = codec::codecFor(format).open(encoded).value();
+  return pixelsOf(image::readWholeImage(*source).value());
+}
+
+// The raster that the encoder receives for an image without a profile: the
+// canvas, or the image as it is when it keeps its size.
+Pixels rasterOf(const Bytes& content, int64_t width, int64_t height) {
+  const image::Format format = codec::detectFormat(content).value();
+  std::unique_ptr<image::RowSource> source = codec::codecFor(format).open(content).value();
+  if (source->info().width == width) return pixelsOf(image::readWholeImage(*source).value());
+  return pixelsOf(resample::resampleToCanvas(*source, width, height).value());
+}
+
+std::string convertOrDie(const Bytes& content, int64_t width, int64_t quality = 80) {
+  Result<std::string> base64 = convertToBase64(content, {width, 0, quality});
+  EXPECT_TRUE(base64) << (base64 ? "" : base64.error().text());
+  return base64 ? *base64 : std::string();
+}
+
+struct CloseProfile {
+  void operator()(void* p) const { cmsCloseProfile(p); }
+};
+using Profile = std::unique_ptr<void, CloseProfile>;
+
+Profile openProfile(const std::string& name) {
+  const Bytes bytes = colour(name);
+  return Profile(cmsOpenProfileFromMem(bytes.data(), static_cast<cmsUInt32Number>(bytes.size())));
+}
+
+cmsUInt32Number intentFor(cmsHPROFILE profile) {
+  return cmsIsIntentSupported(profile, INTENT_PERCEPTUAL, LCMS_USED_AS_INPUT)
+             ? INTENT_PERCEPTUAL
+             : INTENT_RELATIVE_COLORIMETRIC;
+}
+
+// Little CMS's own transform of straight RGBA pixels (grey: R) by `profile`
+// to sRGB, alpha kept; grey goes to sRGB's RGB, whose R, G, B are then equal.
+Bytes toSrgb(const Pixels& pixels, const std::string& profileName, bool grayProfile) {
+  const Bytes& rgba = pixels.rgba;
+  const bool wide = !pixels.rgb16.empty();
+  const Profile source = openProfile(profileName);
+  const Profile srgb(cmsCreate_sRGBProfile());
+  const cmsUInt32Number in =
+      grayProfile ? (COLORSPACE_SH(PT_GRAY) | CHANNELS_SH(1) | BYTES_SH(1) | EXTRA_SH(3))
+                  : (wide ? TYPE_RGB_16 : TYPE_RGBA_8);
+  cmsHTRANSFORM t = cmsCreateTransform(
+      source.get(), in, srgb.get(), TYPE_RGBA_8, intentFor(source.get()),
+      cmsFLAGS_BLACKPOINTCOMPENSATION | (wide ? 0 : cmsFLAGS_COPY_ALPHA));
+  EXPECT_NE(t, nullptr);
+  Bytes out(rgba.size());
+  const void* from = wide ? static_cast<const void*>(pixels.rgb16.data()) : rgba.data();
+  cmsDoTransform(t, from, out.data(), static_cast<cmsUInt32Number>(rgba.size() / 4));
+  cmsDeleteTransform(t);
+  for (size_t i = 3; i < out.size(); i += 4) out[i] = rgba[i];  // the grey transform's too
+  return out;
+}
+
+struct Difference {
+  int largest = 0;
+  double mean = 0;  // of the largest difference of each pixel
+};
+
+// The differences of colour between two images of the same size, over the
+// pixels at least half opaque; alphas must be equal.
+Difference differenceOf(const Pixels& a, const Bytes& b) {
+  EXPECT_EQ(a.rgba.size(), b.size());
+  Difference d;
+  size_t counted = 0;
+  for (size_t i = 0; i + 3 < std::min(a.rgba.size(), b.size()); i += 4) {
+    EXPECT_EQ(a.rgba[i + 3], b[i + 3]) << "alpha of pixel " << i / 4;
+    if (a.rgba[i + 3] < 128) continue;
+    int pixel = 0;
+    for (size_t c = 0; c < 3; ++c) pixel = std::max(pixel, std::abs(a.rgba[i + c] - b[i + c]));
+    d.largest = std::max(d.largest, pixel);
+    d.mean += pixel;
+    ++counted;
+  }
+  if (counted > 0) d.mean /= static_cast<double>(counted);
+  return d;
+}
+
+// Straight opaque pixels as a JPEG output gives them back: encoded as the
+// tool encodes (quality 100, chroma halved both ways) and decoded.
+Bytes asJpegOutput(const Bytes& rgba, int64_t width, int64_t height) {
+  image::Image raster = image::makeImage(width, height, image::Layout::kRgba8);
+  raster.pixels = rgba;
+  return decoded(codec::encodeJpeg(raster, 100).value()).rgba;
+}
+
+struct ConvertedCase {
+  const char* name;
+  const char* tagged;    // the fixture with the profile
+  const char* untagged;  // the same pixels without a profile
+  const char* profile;
+  bool grayProfile;
+  int64_t width;  // 20 resizes the 48 x 32 fixtures, 800 keeps their size
+  int tolerance;  // the largest difference allowed
+  int apart;      // what the untagged pixels differ by at least
+};
+
+bool isJpeg(const std::string& name) { return name.ends_with(".jpg"); }
+
+class Converted : public ::testing::TestWithParam<ConvertedCase> {};
+
+// The output of the tagged image is Little CMS's transform of what its
+// untagged twin gives today (the canvas or the image at its size: the PNG
+// output itself; for JPEG, whose output is re-encoded, the raster before
+// encoding), within the tolerance; the untagged pixels are much further away.
+TEST_P(Converted, MatchesLittleCmsOnTheSameCanvas) {
+  const ConvertedCase& c = GetParam();
+  const int quality = 100;
+  const Pixels tagged = decoded(decodeBase64(convertOrDie(colour(c.tagged), c.width, quality)));
+  const Pixels untagged =
+      isJpeg(c.untagged)
+          ? rasterOf(colour(c.untagged), tagged.width, tagged.height)
+          : decoded(decodeBase64(convertOrDie(colour(c.untagged), c.width, quality)));
+  ASSERT_EQ(tagged.width, untagged.width);
+  ASSERT_EQ(tagged.height, untagged.height);
+  if (!isJpeg(c.untagged)) EXPECT_EQ(tagged.gray, untagged.gray);
+  Bytes expected = toSrgb(untagged, c.profile, c.grayProfile);
+  Pixels before = untagged;
+  if (isJpeg(c.tagged) && !tagged.gray) {
+    expected = asJpegOutput(expected, tagged.width, tagged.height);
+    before.rgba = asJpegOutput(before.rgba, tagged.width, tagged.height);
+  }
+  EXPECT_LE(differenceOf(tagged, expected).largest, c.tolerance);
+  EXPECT_GE(differenceOf(before, expected).largest, c.apart);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Converted,
+    ::testing::Values(
+        ConvertedCase{"p3_png_canvas", "rgb-p3.png", "rgb.png", "display-p3.icc", false, 20, 1, 20},
+        ConvertedCase{"p3_png_rows", "rgb-p3.png", "rgb.png", "display-p3.icc", false, 800, 1, 20},
+        ConvertedCase{"adobe_png_canvas", "rgb-adobe.png", "rgb.png", "adobe-rgb.icc", false, 20, 1,
+                      20},
+        ConvertedCase{"adobe_png_rows", "rgb-adobe.png", "rgb.png", "adobe-rgb.icc", false, 800, 1,
+                      20},
+        ConvertedCase{"p3_alpha_canvas", "rgba-p3.png", "rgba.png", "display-p3.icc", false, 20, 2,
+                      20},
+        ConvertedCase{"p3_alpha_rows", "rgba-p3.png", "rgba.png", "display-p3.icc", false, 800, 1,
+                      20},
+        ConvertedCase{"p3_palette", "palette-p3.png", "palette.png", "display-p3.icc", false, 800, 1,
+                      20},
+        ConvertedCase{"gray18_png_canvas", "gray-gray18.png", "gray.png", "gray-18.icc", true, 20, 1,
+                      10},
+        ConvertedCase{"gray18_png_rows", "gray-gray18.png", "gray.png", "gray-18.icc", true, 800, 1,
+                      10},
+        ConvertedCase{"p3_jpeg_canvas", "rgb-p3.jpg", "rgb.jpg", "display-p3.icc", false, 20, 2, 20},
+        ConvertedCase{"p3_jpeg_rows", "rgb-p3.jpg", "rgb.jpg", "display-p3.icc", false, 800, 2, 20},
+        ConvertedCase{"adobe_jpeg_rows", "rgb-adobe.jpg", "rgb.jpg", "adobe-rgb.icc", false, 800, 2,
+                      20},
+        ConvertedCase{"gray18_jpeg_rows", "gray-gray18.jpg", "gray.jpg", "gray-18.icc", true, 800, 1,
+                      10},
+        ConvertedCase{"gray18_jpeg_canvas", "gray-gray18.jpg", "gray.jpg", "gray-18.icc", true, 20,
+                      1, 10}),
+    [](const ::testing::TestParamInfo<ConvertedCase>& info) {
+      return std::string(info.param.name);
+    });
+
+// The content with the name of its ICC chunks spoilt, so that the profile is
+// not found: the same file as if it had none.
+Bytes withoutProfile(Bytes content) {
+  const std::string name("ICC_PROFILE", 12);
+  for (auto at = std::search(content.begin(), content.end(), name.begin(), name.end());
+       at != content.end(); at = std::search(at, content.end(), name.begin(), name.end())) {
+    at[10] = 'X';
+  }
+  return content;
+}
+
+// A CMYK or YCCK JPEG with a CMYK profile goes through the profile, before
+// resampling: the output matches what Pillow's ImageCms makes of the file
+// (Adobe's inverted inks read by Pillow itself), resampled, while the CMYK
+// formula, which the same file without a profile still gets, is far from it.
+TEST(CmykProfile, ReplacesTheFormulaBeforeResampling) {
+  for (const std::string name : {"cmyk-cmyk", "ycck-cmyk"}) {
+    const Bytes content = colour(name + ".jpg");
+    const Pixels reference = decoded(colour(name + ".expected.png"));
+    for (const int64_t width : {int64_t{800}, int64_t{20}}) {
+      SCOPED_TRACE(name + " at width " + std::to_string(width));
+      const Pixels tagged = decoded(decodeBase64(convertOrDie(content, width, 100)));
+      const Pixels formula = decoded(decodeBase64(convertOrDie(withoutProfile(content), width, 100)));
+      Bytes expected = reference.rgba;
+      if (width != reference.width) {
+        image::ImageInfo info;
+        info.width = reference.width;
+        info.height = reference.height;
+        info.layout = image::Layout::kRgba8;
+        info.opaque = true;
+        image::Image raster = image::makeImage(info.width, info.height, info.layout);
+        raster.pixels = reference.rgba;
+        image::RasterRowSource rows(std::move(raster), info);
+        expected =
+            pixelsOf(resample::resampleToCanvas(rows, tagged.width, tagged.height).value()).rgba;
+      }
+      expected = asJpegOutput(expected, tagged.width, tagged.height);
+      EXPECT_LE(differenceOf(tagged, expected).largest, 2);
+      EXPECT_GE(differenceOf(formula, expected).largest, 20);
+    }
+  }
+}
+
+// ---- Profiles that change nothing ----
+
+Bytes concat(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
+  return out;
+}
+
+// The profile cut into `count` ICC chunks for APP2 segments, numbered 1..count.
+std::vector<Bytes> iccChunks(const Bytes& profile, size_t count) {
+  std::vector<Bytes> chunks;
+  const size_t size = (profile.size() + count - 1) / count;
+  for (size_t i = 0; i < count; ++i) {
+    Bytes chunk = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0};
+    chunk.push_back(static_cast<uint8_t>(i + 1));
+    chunk.push_back(static_cast<uint8_t>(count));
+    const size_t begin = std::min(profile.size(), i * size);
+    const size_t end = std::min(profile.size(), begin + size);
+    chunk.insert(chunk.end(), profile.begin() + begin, profile.begin() + end);
+    chunks.push_back(chunk);
+  }
+  return chunks;
+}
+
+// The JPEG with APP2 segments of these payloads right after its SOI marker.
+Bytes withApp2(const Bytes& jpeg, const std::vector<Bytes>& payloads) {
+  Bytes out(jpeg.begin(), jpeg.begin() + 2);
+  for (const Bytes& payload : payloads) {
+    const size_t length = payload.size() + 2;
+    out.insert(out.end(), {0xFF, 0xE2, static_cast<uint8_t>(length >> 8),
+                           static_cast<uint8_t>(length)});
+    out.insert(out.end(), payload.begin(), payload.end());
+  }
+  out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+  return out;
+}
+
+Bytes zlib(const Bytes& data) {
+  libdeflate_compressor* compressor = libdeflate_alloc_compressor(6);
+  Bytes out(libdeflate_zlib_compress_bound(compressor, data.size()));
+  out.resize(libdeflate_zlib_compress(compressor, data.data(), data.size(), out.data(), out.size()));
+  libdeflate_free_compressor(compressor);
+  return out;
+}
+
+// An iCCP chunk of a profile name and these bytes as its compressed profile;
+// `damage` flips a bit of its checksum.
+Bytes iccpChunk(const Bytes& compressed, bool damage = false) {
+  Bytes body = {'i', 'C', 'C', 'P', 'I', 'C', 'C', 0, 0};
+  body.insert(body.end(), compressed.begin(), compressed.end());
+  const uint32_t length = static_cast<uint32_t>(body.size() - 4);
+  uint32_t crc = libdeflate_crc32(0, body.data(), body.size());
+  if (damage) crc ^= 1;
+  Bytes out = {static_cast<uint8_t>(length >> 24), static_cast<uint8_t>(length >> 16),
+               static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)};
+  out.insert(out.end(), body.begin(), body.end());
+  out.insert(out.end(), {static_cast<uint8_t>(crc >> 24), static_cast<uint8_t>(crc >> 16),
+                         static_cast<uint8_t>(crc >> 8), static_cast<uint8_t>(crc)});
+  return out;
+}
+
+// The PNG with these chunks right after its IHDR chunk.
+Bytes withChunks(const Bytes& png, std::initializer_list<Bytes> chunks) {
+  constexpr size_t kAfterHeader = 8 + 25;
+  Bytes out(png.begin(), png.begin() + kAfterHeader);
+  for (const Bytes& chunk : chunks) out.insert(out.end(), chunk.begin(), chunk.end());
+  out.insert(out.end(), png.begin() + kAfterHeader, png.end());
+  return out;
+}
+
+Bytes firstHalf(const Bytes& b) { return Bytes(b.begin(), b.begin() + b.size() / 2); }
+
+// Display P3 grown past the 4 MiB limit, its header's size saying so: a valid
+// profile but for its size.
+Bytes oversizedP3() {
+  Bytes profile = colour("display-p3.icc");
+  const size_t size = image::kMaxIccProfileBytes + 1;
+  profile.resize(size, 0);
+  for (size_t i = 0; i < 4; ++i) profile[i] = static_cast<uint8_t>(size >> (24 - 8 * i));
+  return profile;
+}
+
+std::vector<Bytes> chunksInOrder(const std::vector<Bytes>& chunks, std::initializer_list<int> order) {
+  std::vector<Bytes> out;
+  for (int i : order) out.push_back(chunks[static_cast<size_t>(i)]);
+  return out;
+}
+
+struct UnchangedCase {
+  const char* name;
+  Bytes content;
+  const char* twin;  // the fixture without a profile
+};
+
+std::vector<UnchangedCase> unchangedCases() {
+  const Bytes p3 = colour("display-p3.icc");
+  const std::vector<Bytes> p3Chunks = iccChunks(p3, 3);
+  std::vector<Bytes> miscounted = p3Chunks;
+  miscounted[2][13] = 4;
+  const Bytes rgbJpeg = colour("rgb.jpg");
+  const Bytes rgbPng = colour("rgb.png");
+  const Bytes p3Zlib = zlib(p3);
+  Bytes damagedZlib = p3Zlib;
+  damagedZlib[damagedZlib.size() / 2] ^= 0xff;
+  return {
+      {"srgb_lcms_jpeg", colour("rgb-srgb-lcms.jpg"), "rgb.jpg"},
+      {"srgb_iec61966_jpeg", colour("rgb-srgb-free.jpg"), "rgb.jpg"},
+      {"srgb_lcms_png", colour("rgb-srgb-lcms.png"), "rgb.png"},
+      {"srgb_iec61966_png", colour("rgb-srgb-free.png"), "rgb.png"},
+      {"chunk_missing", withApp2(rgbJpeg, chunksInOrder(p3Chunks, {0, 2})), "rgb.jpg"},
+      {"chunk_repeated", withApp2(rgbJpeg, chunksInOrder(p3Chunks, {0, 1, 1, 2})), "rgb.jpg"},
+      {"chunks_out_of_order", withApp2(rgbJpeg, chunksInOrder(p3Chunks, {1, 0, 2})), "rgb.jpg"},
+      {"chunk_counts_disagree", withApp2(rgbJpeg, miscounted), "rgb.jpg"},
+      {"jpeg_profile_truncated", withApp2(rgbJpeg, iccChunks(firstHalf(p3), 1)), "rgb.jpg"},
+      {"jpeg_profile_oversized", withApp2(rgbJpeg, iccChunks(oversizedP3(), 65)), "rgb.jpg"},
+      {"gray_profile_on_rgb_jpeg", withApp2(rgbJpeg, iccChunks(colour("gray-18.icc"), 1)),
+       "rgb.jpg"},
+      {"cmyk_profile_on_rgb_jpeg", withApp2(rgbJpeg, iccChunks(colour("cmyk.icc"), 3)), "rgb.jpg"},
+      {"rgb_profile_on_gray_jpeg", withApp2(colour("gray.jpg"), p3Chunks), "gray.jpg"},
+      {"rgb_profile_on_cmyk_jpeg", withApp2(colour("cmyk.jpg"), p3Chunks), "cmyk.jpg"},
+      {"iccp_bad_zlib", withChunks(rgbPng, {iccpChunk(damagedZlib)}), "rgb.png"},
+      {"iccp_zlib_cut_short", withChunks(rgbPng, {iccpChunk(firstHalf(p3Zlib))}), "rgb.png"},
+      {"iccp_bad_checksum", withChunks(rgbPng, {iccpChunk(p3Zlib, true)}), "rgb.png"},
+      {"iccp_twice", withChunks(rgbPng, {iccpChunk(p3Zlib), iccpChunk(p3Zlib)}), "rgb.png"},
+      {"png_profile_truncated", withChunks(rgbPng, {iccpChunk(zlib(firstHalf(p3)))}), "rgb.png"},
+      {"png_profile_oversized", withChunks(rgbPng, {iccpChunk(zlib(oversizedP3()))}), "rgb.png"},
+      {"gray_profile_on_rgb_png", withChunks(rgbPng, {iccpChunk(zlib(colour("gray-18.icc")))}),
+       "rgb.png"},
+      {"rgb_profile_on_gray_png", withChunks(colour("gray.png"), {iccpChunk(p3Zlib)}), "gray.png"},
+  };
+}
+
+// An sRGB profile, and a profile that is damaged, does not fit the image or is
+// too large, give the bytes of the same image without a profile, whether the
+// image is resized (20) or keeps its size (800).
+TEST(Unchanged, ProfilesThatAreSrgbDamagedOrMismatchedGiveTheBytesOfNone) {
+  for (const UnchangedCase& c : unchangedCases()) {
+    for (const int64_t width : {int64_t{20}, int64_t{800}}) {
+      SCOPED_TRACE(std::string(c.name) + " at width " + std::to_string(width));
+      EXPECT_EQ(convertOrDie(c.content, width), convertOrDie(colour(c.twin), width));
+    }
+  }
+}
+
+// The cases above would convert if their profiles were whole: the same
+// profiles, well formed, change the output.
+TEST(Unchanged, TheSameProfilesWellFormedConvert) {
+  const Bytes p3 = colour("display-p3.icc");
+  Bytes oversizedButFitting = oversizedP3();
+  oversizedButFitting.resize(image::kMaxIccProfileBytes);
+  for (size_t i = 0; i < 4; ++i) {
+    oversizedButFitting[i] = static_cast<uint8_t>(image::kMaxIccProfileBytes >> (24 - 8 * i));
+  }
+  const struct {
+    const char* name;
+    Bytes content;
+    const char* twin;
+  } cases[] = {
+      {"chunks", withApp2(colour("rgb.jpg"), iccChunks(p3, 3)), "rgb.jpg"},
+      {"at_the_limit", withApp2(colour("rgb.jpg"), iccChunks(oversizedButFitting, 65)), "rgb.jpg"},
+      {"iccp", withChunks(colour("rgb.png"), {iccpChunk(zlib(p3))}), "rgb.png"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NE(convertOrDie(c.content, 20), convertOrDie(colour(c.twin), 20));
+  }
+}
+
+// Memory that the colour library cannot have fails the image, as any other.
+TEST(ColourMemory, AFailedAllocationIsTheImagesError) {
+  const Bytes content = colour("cmyk-cmyk.jpg");
+  Result<std::string> base64 = Error("not run");
+  {
+    // The profile (183 KiB) is read; the transform's table of CMYK (about
+    // 490 KiB) cannot be had.
+    const imgb64::testing::LargeAllocationsFail fail(300'000);
+    base64 = convertToBase64(content, {800, 0, 80});
+  }
+  ASSERT_FALSE(base64);
+  EXPECT_EQ(base64.error().text(), "error al decodificar imagen: out of memory");
+}
+
+}  // namespace
+}  // namespace imgb64::convert
