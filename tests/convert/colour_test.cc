@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/byte_order.h"
 #include "codec/codecs.h"
 #include "codec/jpeg/encoder.h"
 #include "convert/conversion.h"
@@ -57,7 +58,7 @@ struct Pixels {
 };
 
 Pixels pixelsOf(const image::Image& image) {
-  Pixels out{image.width, image.height, {}, image.layout == image::Layout::kGray8};
+  Pixels out{image.width, image.height, {}, image.layout == image::Layout::kGray8, {}};
   for (int64_t y = 0; y < image.height; ++y) {
     const uint8_t* row = image.row(y);
     for (int64_t x = 0; x < image.width; ++x) {
@@ -212,7 +213,9 @@ TEST_P(Converted, MatchesLittleCmsOnTheSameCanvas) {
           : decoded(decodeBase64(convertOrDie(colour(c.untagged), c.width, quality)));
   ASSERT_EQ(tagged.width, untagged.width);
   ASSERT_EQ(tagged.height, untagged.height);
-  if (!isJpeg(c.untagged)) EXPECT_EQ(tagged.gray, untagged.gray);
+  if (!isJpeg(c.untagged)) {
+    EXPECT_EQ(tagged.gray, untagged.gray);
+  }
   Bytes expected = toSrgb(untagged, c.profile, c.grayProfile);
   Pixels before = untagged;
   if (isJpeg(c.tagged) && !tagged.gray) {
@@ -299,12 +302,6 @@ TEST(CmykProfile, ReplacesTheFormulaBeforeResampling) {
 
 // ---- Profiles that change nothing ----
 
-Bytes concat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
-  return out;
-}
-
 // The profile cut into `count` ICC chunks for APP2 segments, numbered 1..count.
 std::vector<Bytes> iccChunks(const Bytes& profile, size_t count) {
   std::vector<Bytes> chunks;
@@ -350,11 +347,10 @@ Bytes iccpChunk(const Bytes& compressed, bool damage = false) {
   const uint32_t length = static_cast<uint32_t>(body.size() - 4);
   uint32_t crc = libdeflate_crc32(0, body.data(), body.size());
   if (damage) crc ^= 1;
-  Bytes out = {static_cast<uint8_t>(length >> 24), static_cast<uint8_t>(length >> 16),
-               static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)};
+  Bytes out;
+  appendBigEndian32(out, length);
   out.insert(out.end(), body.begin(), body.end());
-  out.insert(out.end(), {static_cast<uint8_t>(crc >> 24), static_cast<uint8_t>(crc >> 16),
-                         static_cast<uint8_t>(crc >> 8), static_cast<uint8_t>(crc)});
+  appendBigEndian32(out, crc);
   return out;
 }
 
