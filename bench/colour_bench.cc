@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_support.h"
+#include "colour/converted_rows.h"
 #include "colour/to_srgb.h"
 #include "convert/conversion.h"
 #include "test_profiles.h"

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "codec/codecs.h"
+#include "colour/converted_rows.h"
 #include "colour/to_srgb.h"
 #include "convert/plan.h"
 #include "image/image.h"

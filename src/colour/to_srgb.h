@@ -3,6 +3,7 @@
 // per image, and rows or canvases go through it. Outputs carry no profile and
 // are read as sRGB, so an image tagged with another profile is converted; an
 // image without one, or with a profile that does not fit it, is left as it is.
+// Rows are converted as they are read by convertedRows (colour/converted_rows.h).
 #pragma once
 
 #include <cstdint>
@@ -10,24 +11,10 @@
 #include <vector>
 
 #include "base/result.h"
+#include "colour/stage.h"
 #include "image/image.h"
 
 namespace imgb64::colour {
-
-// Where an image's colour is converted. On the resampled canvas when the
-// image is resized: a 12 MP photo fitted to 800 pixels has 25 times fewer
-// pixels on its canvas: converting the canvas adds 3 ms to the 90 ms of such
-// a photo's conversion, converting every source row (Little CMS on 16-bit RGB)
-// made decoding and resampling six times slower (bench/colour_bench.cc). The two orders give different canvases where resampling
-// and the transform do not commute: on 22 photographs tagged Display P3 or
-// Adobe RGB (bench/colour_order.cc) the mean difference per channel is 0.1 to
-// 3 levels of 8 bits, the largest, on a few pixels at saturated or clipped
-// edges, 1 to 74. In the rows as they are read otherwise: when the image keeps
-// its size, and always for CMYK (the resampler works in RGB) and palettes
-// (whose entries are converted instead of the pixels).
-enum class Stage { kRows, kCanvas };
-
-Stage stageFor(image::Layout layout, bool resized);
 
 class Transform;
 
@@ -69,10 +56,5 @@ class ToSrgb {
 // of an image without a profile. A failure is memory that could not be
 // allocated, the cause kOutOfMemory.
 Result<std::unique_ptr<ToSrgb>> prepareToSrgb(const image::ImageInfo& info, Stage stage);
-
-// The rows of `source` converted by `toSrgb` (made for Stage::kRows), with the
-// info of the converted rows: their layout, converted palette, no profile.
-std::unique_ptr<image::RowSource> convertedRows(std::unique_ptr<image::RowSource> source,
-                                                std::unique_ptr<ToSrgb> toSrgb);
 
 }  // namespace imgb64::colour

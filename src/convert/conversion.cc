@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "codec/codecs.h"
+#include "colour/converted_rows.h"
 #include "colour/to_srgb.h"
 #include "convert/base64.h"
 #include "image/image.h"

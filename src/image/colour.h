@@ -1,6 +1,8 @@
 // The colour equations on the 16-bit scale 0..65535: how YCbCr and CMYK
-// samples become RGB, and colour premultiplied by alpha. The resampler's
-// working values and the JPEG encoder's CMYK input both come from here.
+// samples become RGB, and colour premultiplied by alpha; and premultiplied
+// 8-bit colour made straight and back. The resampler's working values, the
+// JPEG encoder's CMYK input and the PNG encoder's straight colour all come
+// from here.
 #pragma once
 
 #include <algorithm>
@@ -43,6 +45,20 @@ inline Rgba16 premultiply16(uint16_t r, uint16_t g, uint16_t b, uint16_t a) {
     return static_cast<uint16_t>(static_cast<uint32_t>(c) * a / 0xffffu);
   };
   return {times(r), times(g), times(b), a};
+}
+
+// Straight colour from 8-bit premultiplied, as the PNG encoder writes it:
+// (c * 65535 / a) >> 8, and zero for a fully transparent pixel.
+inline uint8_t straight8(uint8_t c, uint8_t a) {
+  if (a == 255) return c;
+  if (a == 0) return 0;
+  return static_cast<uint8_t>(std::min<uint32_t>(c * 65535u / a >> 8, 255));
+}
+
+// 8-bit straight colour multiplied by its alpha, rounded, at most the alpha.
+inline uint8_t premultiplied8(uint8_t c, uint8_t a) {
+  if (a == 255) return c;
+  return static_cast<uint8_t>(std::min<uint32_t>((c * uint32_t{a} + 127) / 255, a));
 }
 
 }  // namespace imgb64::image

@@ -12,18 +12,19 @@
 
 #include "base/byte_order.h"
 #include "base/whole_vectors-inl.h"
+#include "image/colour.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace imgb64::codec {
 namespace HWY_NAMESPACE {
 
-// Straight colour from premultiplied, (c * 65535 / a) >> 8 with integer
-// division, which is c * 65535 / (256 * a) rounded down. In doubles that is
-// exact: numerator and denominator are integers below 2^24, and a quotient
-// that is no integer lies at least 1 / (256 * a) below the next one, far more
-// than the rounding of the division can bridge. Returns how many pixels it
-// did, whole vectors only; the plain loop does the rest, and everything
-// without vectors.
+// Straight colour from premultiplied, image::straight8 on vectors:
+// (c * 65535 / a) >> 8 with integer division, which is c * 65535 / (256 * a)
+// rounded down. In doubles that is exact: numerator and denominator are
+// integers below 2^24, and a quotient that is no integer lies at least
+// 1 / (256 * a) below the next one, far more than the rounding of the
+// division can bridge. Returns how many pixels it did, whole vectors only;
+// the plain loop does the rest, and everything without vectors.
 #if HWY_TARGET == HWY_SCALAR
 size_t UnpremultiplyRow(const uint8_t*, size_t, bool, uint8_t*) { return 0; }
 #else
@@ -88,22 +89,10 @@ uint8_t paletteDepth(size_t entries) {
   return 8;
 }
 
-// Straight alpha from premultiplied: colour c with alpha a becomes
-// (c * 65535 / a) >> 8; a fully transparent pixel is all zeros.
+// Straight alpha from premultiplied; a fully transparent pixel is all zeros.
 void unpremultiply(const uint8_t* in, uint8_t* out) {
-  const uint32_t alpha = in[3];
-  if (alpha == 255) {
-    std::memcpy(out, in, 4);
-    return;
-  }
-  if (alpha == 0) {
-    std::memset(out, 0, 4);
-    return;
-  }
-  for (int c = 0; c < 3; ++c) {
-    out[c] = static_cast<uint8_t>(std::min<uint32_t>(in[c] * 65535u / alpha >> 8, 255));
-  }
-  out[3] = static_cast<uint8_t>(alpha);
+  for (int c = 0; c < 3; ++c) out[c] = image::straight8(in[c], in[3]);
+  out[3] = in[3];
 }
 
 void packIndices(const uint8_t* indices, int64_t width, int depth, uint8_t* out) {

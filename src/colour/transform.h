@@ -1,0 +1,44 @@
+// What converts the colour of one image, made once from its profile: for
+// grey, tables of every grey level (8 or 16 bits); otherwise a transform of
+// the library, and for 8-bit RGB of a matrix-and-curves profile the tables of
+// AffineRgb as well.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <lcms2.h>
+
+#include "base/result.h"
+#include "colour/affine_rgb.h"
+#include "colour/lcms_handles.h"
+#include "colour/stage.h"
+#include "image/image.h"
+
+namespace imgb64::colour {
+
+class Transform {
+ public:
+  // `pixels` RGBA pixels of `in` to `out` (which may be `in`), alpha kept.
+  void convertRgba8(const uint8_t* in, uint8_t* out, size_t pixels) const;
+
+  LibraryTransform library;
+  std::optional<AffineRgb> affine;
+  std::vector<uint8_t> gray8;    // 256 entries
+  std::vector<uint16_t> gray16;  // 65536 entries
+};
+
+// A transform, shared by the images converted at the same time.
+using SharedTransform = std::shared_ptr<const Transform>;
+
+// The transform from `source` to `target` (sRGB of the image's model) for the
+// image's layout at `stage`, or none (null) when the library cannot make one
+// of the profile.
+Result<std::unique_ptr<Transform>> makeTransform(cmsContext context, cmsHPROFILE source,
+                                                 cmsHPROFILE target, const image::ImageInfo& info,
+                                                 Stage stage, cmsUInt32Number intent);
+
+}  // namespace imgb64::colour
