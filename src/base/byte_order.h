@@ -20,6 +20,13 @@ inline void putBigEndian16(uint16_t value, uint8_t* out) {
   out[1] = static_cast<uint8_t>(value);
 }
 
+inline void putBigEndian32(uint32_t value, uint8_t* out) {
+  out[0] = static_cast<uint8_t>(value >> 24);
+  out[1] = static_cast<uint8_t>(value >> 16);
+  out[2] = static_cast<uint8_t>(value >> 8);
+  out[3] = static_cast<uint8_t>(value);
+}
+
 inline void appendBigEndian16(std::vector<uint8_t>& out, uint16_t value) {
   out.insert(out.end(), {static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)});
 }

@@ -19,6 +19,9 @@ TEST(ByteOrder, WritesTheMostSignificantByteFirst) {
   uint8_t two[2];
   putBigEndian16(0x0102, two);
   EXPECT_EQ(Bytes(two, two + 2), (Bytes{0x01, 0x02}));
+  uint8_t four[4];
+  putBigEndian32(0x01020304, four);
+  EXPECT_EQ(Bytes(four, four + 4), (Bytes{0x01, 0x02, 0x03, 0x04}));
 }
 
 TEST(ByteOrder, ReadsWhatItWrites) {

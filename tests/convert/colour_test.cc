@@ -323,8 +323,8 @@ Bytes withApp2(const Bytes& jpeg, const std::vector<Bytes>& payloads) {
   Bytes out(jpeg.begin(), jpeg.begin() + 2);
   for (const Bytes& payload : payloads) {
     const size_t length = payload.size() + 2;
-    out.insert(out.end(), {0xFF, 0xE2, static_cast<uint8_t>(length >> 8),
-                           static_cast<uint8_t>(length)});
+    out.insert(out.end(), {0xFF, 0xE2});
+    appendBigEndian16(out, static_cast<uint16_t>(length));
     out.insert(out.end(), payload.begin(), payload.end());
   }
   out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
@@ -371,7 +371,7 @@ Bytes oversizedP3() {
   Bytes profile = colour("display-p3.icc");
   const size_t size = image::kMaxIccProfileBytes + 1;
   profile.resize(size, 0);
-  for (size_t i = 0; i < 4; ++i) profile[i] = static_cast<uint8_t>(size >> (24 - 8 * i));
+  putBigEndian32(static_cast<uint32_t>(size), profile.data());
   return profile;
 }
 
@@ -443,9 +443,7 @@ TEST(Unchanged, TheSameProfilesWellFormedConvert) {
   const Bytes p3 = colour("display-p3.icc");
   Bytes oversizedButFitting = oversizedP3();
   oversizedButFitting.resize(image::kMaxIccProfileBytes);
-  for (size_t i = 0; i < 4; ++i) {
-    oversizedButFitting[i] = static_cast<uint8_t>(image::kMaxIccProfileBytes >> (24 - 8 * i));
-  }
+  putBigEndian32(static_cast<uint32_t>(image::kMaxIccProfileBytes), oversizedButFitting.data());
   const struct {
     const char* name;
     Bytes content;
