@@ -15,6 +15,8 @@
 namespace imgb64::colour {
 namespace {
 
+// Whether decoded samples of the model come in the layout: grey as grey or
+// RGBA, RGB as YCbCr, RGBA or a palette, CMYK as CMYK.
 bool layoutFits(image::Layout layout, image::ColourModel model) {
   switch (model) {
     case image::ColourModel::kGray:
