@@ -13,9 +13,10 @@ find_library(IMGB64_ZLIB_LIBRARY NAMES libz.a REQUIRED)
 find_library(IMGB64_HWY_LIBRARY NAMES libhwy.a REQUIRED)
 find_library(IMGB64_LCMS2_LIBRARY NAMES liblcms2.a REQUIRED)
 
-# The headers of all of them are in one folder.
+# The headers of all of them are in one folder, included as system headers as
+# on Linux, so that their own warnings (lcms2.h's `register`) stay out of ours.
 foreach(library imgb64_libjpeg imgb64_libspng imgb64_libdeflate imgb64_highway imgb64_lcms2)
-  target_include_directories(${library} INTERFACE ${IMGB64_IMAGE_INCLUDE_DIR})
+  target_include_directories(${library} SYSTEM INTERFACE ${IMGB64_IMAGE_INCLUDE_DIR})
 endforeach()
 # libspng's header declares its functions for a DLL unless SPNG_STATIC is set.
 # Likewise Highway's, unless HWY_STATIC_DEFINE is set.
