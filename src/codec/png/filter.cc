@@ -39,9 +39,12 @@ using V16 = hn::Vec<D16>;
 using D8 = hn::Rebind<uint8_t, D16>;
 
 // The five filters' differences x - prediction at bytes i.., in -255..255;
-// the filtered byte is the difference modulo 256.
-HWY_INLINE std::array<V16, 5> differences(const uint8_t* row, const uint8_t* previous, size_t i,
-                                          size_t bpp) {
+// the filtered byte is the difference modulo 256. They are written to a plain
+// array of the caller's: GCC compiles a std::array of vectors, or a struct
+// returned, with a constructor outside the instruction set's target (a build
+// error for NEON).
+HWY_INLINE void differences(const uint8_t* row, const uint8_t* previous, size_t i, size_t bpp,
+                            V16 (&out)[5]) {
   const D16 d;
   const auto load = [&](const uint8_t* p) { return hn::PromoteTo(d, hn::LoadU(D8(), p)); };
   const V16 x = load(row + i), a = load(row + i - bpp), b = load(previous + i),
@@ -53,7 +56,11 @@ HWY_INLINE std::array<V16, 5> differences(const uint8_t* row, const uint8_t* pre
   const V16 paeth = hn::IfThenElse(hn::Or(hn::Gt(pa, pb), hn::Gt(pa, pc)),
                                    hn::IfThenElse(hn::Gt(pb, pc), c, b), a);
   const V16 average = hn::ShiftRight<1>(hn::Add(a, b));
-  return {x, hn::Sub(x, a), hn::Sub(x, b), hn::Sub(x, average), hn::Sub(x, paeth)};
+  out[0] = x;
+  out[1] = hn::Sub(x, a);
+  out[2] = hn::Sub(x, b);
+  out[3] = hn::Sub(x, average);
+  out[4] = hn::Sub(x, paeth);
 }
 
 }  // namespace
@@ -65,11 +72,12 @@ size_t AddFilterCosts(const uint8_t* row, const uint8_t* previous, size_t from, 
   const hn::Repartition<uint8_t, D16> bytes;
   const hn::Repartition<uint64_t, decltype(bytes)> d64;
   const size_t lanes = hn::Lanes(d);
-  std::array<hn::Vec<decltype(d64)>, 5> sums;
+  hn::Vec<decltype(d64)> sums[5];
   for (auto& sum : sums) sum = hn::Zero(d64);
   size_t i = from;
   for (; i + lanes <= size; i += lanes) {
-    const std::array<V16, 5> diff = differences(row, previous, i, bpp);
+    V16 diff[5];
+    differences(row, previous, i, bpp, diff);
     for (size_t f = 0; f < 5; ++f) {
       const V16 magnitude = hn::Abs(diff[f]);
       const V16 cost = hn::Min(magnitude, hn::Sub(hn::Set(d, 256), magnitude));
@@ -87,7 +95,9 @@ size_t ApplyFilter(uint8_t type, const uint8_t* row, const uint8_t* previous, si
   const size_t lanes = hn::Lanes(d);
   size_t i = from;
   for (; i + lanes <= size; i += lanes) {
-    const V16 byte = hn::And(differences(row, previous, i, bpp)[type], hn::Set(d, 0xff));
+    V16 diff[5];
+    differences(row, previous, i, bpp, diff);
+    const V16 byte = hn::And(diff[type], hn::Set(d, 0xff));
     hn::StoreU(hn::DemoteTo(D8(), byte), D8(), out + i);
   }
   return i;
