@@ -2,15 +2,15 @@
 # Builds build/windows/imgb64.exe, a static 64-bit Windows executable, on Debian 12
 # (as root). It installs what is missing (the mingw-w64 toolchain, nasm, zlib for
 # mingw, wine), takes libjpeg-turbo, libspng, libdeflate, Highway and Little CMS from
-# Debian's source packages through a private apt configuration, so the system's apt
-# sources stay as they are, cross-builds them as static libraries into build/windeps
+# Debian's source packages (scripts/fetch-sources.sh, which leaves the system's apt
+# sources as they are), cross-builds them as static libraries into build/windeps
 # and builds the tool and its tests with the `windows` preset. Safe to run again:
 # libraries that are already built are kept.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 prefix=$root/build/windeps      # the libraries for Windows: include/ and lib/
-work=$root/build/windeps-work   # apt state, sources and the libraries' build folders
+work=$root/build/windeps-work   # the libraries' build folders
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
 jobs=$(nproc)
 mingw=x86_64-w64-mingw32
@@ -29,32 +29,10 @@ install_missing() {
   fi
 }
 
-# The named source packages through an apt configuration of our own: a deb-src
-# line made from the machine's own Debian source entry, and lists and cache
-# under $work.
-fetch_sources() {
-  local apt=$work/apt sources=/etc/apt/sources.list.d/debian.sources uri key
-  if [ ! -f "$sources" ]; then
-    echo "$sources is missing: it names the Debian mirror and key for the source packages" >&2
-    exit 1
-  fi
-  local package
-  for package in "$@"; do rm -rf "$work/src/$package"[-_]*; done
-  mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial" "$apt/parts" "$work/src"
-  uri=$(awk '/^URIs:/{print $2; exit}' "$sources")
-  key=$(awk '/^Signed-By:/{print $2; exit}' "$sources")
-  echo "deb-src [signed-by=$key] $uri bookworm main" > "$apt/sources.list"
-  local options=(-o "Dir::Etc::SourceList=$apt/sources.list" -o "Dir::Etc::SourceParts=$apt/parts"
-                 -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache"
-                 -o APT::Sandbox::User=root)
-  apt-get "${options[@]}" -qq update
-  (cd "$work/src" && apt-get "${options[@]}" -qq source "$@" >/dev/null)
-}
-
-# The unpacked source folder of a package, e.g. libspng-0.7.3.
+# The unpacked source folder of a package, e.g. libspng-0.7.3, from Debian's
+# source packages (scripts/fetch-sources.sh).
 source_of() {
-  local found=("$work/src/$1"-[0-9]*/)
-  echo "${found[0]%/}"
+  bash scripts/source-tree.sh "$1"
 }
 
 build_libjpeg() {
@@ -138,7 +116,7 @@ build_libraries() {
     [ -f "$prefix/.built-$package" ] || missing+=("$package")
   done
   ((${#missing[@]})) || return 0
-  fetch_sources "${missing[@]}"
+  bash scripts/fetch-sources.sh "${missing[@]}"
   for package in "${missing[@]}"; do
     case $package in
       libjpeg-turbo) build_libjpeg ;;
