@@ -13,24 +13,10 @@ if ! dpkg-query -W -f='${Status}' tmux 2>/dev/null | grep -q "install ok install
     -o DPkg::Lock::Timeout=300 tmux
 fi
 
-export WINEPREFIX=$PWD/build/windows/wineprefix
-export WINEDEBUG=-all                     # no chatter, no hint about a missing wine32
-export WINEDLLOVERRIDES="mscoree,mshtml=" # never offer to install Mono or Gecko
-export LC_ALL=C.UTF-8                     # else wine mangles non-ASCII arguments and names
-
-stop_wine() {
-  wineserver -k 2>/dev/null || true
-  wineserver -w 2>/dev/null || true
-}
-stop_wine
-rm -rf "$WINEPREFIX"
-mkdir -p "$WINEPREFIX"
-trap 'stop_wine; rm -rf "$WINEPREFIX"' EXIT
-# A persistent server and the prefix's services start first, detached from any
-# output that a test runner reads: wine's background processes would otherwise
-# keep the runner's pipes open.
-wineserver -p < /dev/null > /dev/null 2>&1
-wineboot -i < /dev/null > /dev/null 2>&1
+# The prefix is build/windows/wineprefix, where the windows test preset expects it.
+source tests/windows/wine-env.sh
+trap wine_stop EXIT
+wine_start "$PWD/build/windows/wineprefix"
 
 # A test that fails is run once more, alone: in a fresh prefix, one of the
 # first test processes has been seen to fail once (a unit test of opening
