@@ -136,15 +136,19 @@ diff "$work/outside.out" "$work/inside.out" || fail "the messages in the empty r
 pass "linux-x86_64/imgb64 converts a folder in an empty root as ${reference#"$root"/} does"
 tests/cli/run.sh "$x86/imgb64"
 
-# --- 64-bit ARM under qemu: NEON alone, and processors that also have SVE
-# (a64fx) and SVE2 (max), on which the tool's vector code takes NEON too
-# (CMakeLists.txt tells why). simd_target prints what Highway's dispatch picks.
-simd_target=build/aarch64/tests/simd_target
-cmake --build --preset aarch64 --target simd_target >/dev/null
-for cpu in cortex-a57 a64fx max; do
-  picked=$(qemu-aarch64-static -cpu "$cpu" "$simd_target")
-  [[ $picked == NEON ]] || fail "on $cpu Highway picks $picked, not NEON"
-  pass "qemu -cpu $cpu: Highway's dispatch picks $picked"
+# --- 64-bit ARM under qemu, on processors whose best instruction set is NEON
+# (cortex-a57), SVE (a64fx) and SVE2 (max): simd_target_attainable, compiled
+# for all of them, shows that the processor offers it; simd_target, compiled as
+# the tool's vector code is, that the tool takes NEON there (CMakeLists.txt
+# tells why).
+cmake --build --preset aarch64 --target simd_target simd_target_attainable >/dev/null
+for model in cortex-a57=NEON a64fx=SVE max=SVE2; do
+  cpu=${model%=*}
+  offered=$(qemu-aarch64-static -cpu "$cpu" build/aarch64/tests/simd_target_attainable)
+  [[ $offered == "${model#*=}" ]] || fail "qemu -cpu $cpu offers $offered as its best, not ${model#*=}"
+  picked=$(qemu-aarch64-static -cpu "$cpu" build/aarch64/tests/simd_target)
+  [[ $picked == NEON ]] || fail "on qemu -cpu $cpu the tool's vector code takes $picked, not NEON"
+  pass "qemu -cpu $cpu: best instruction set $offered, the tool's vector code takes $picked"
   tests/cli/run.sh qemu-aarch64-static -cpu "$cpu" "$arm/imgb64"
 done
 

@@ -2,6 +2,8 @@
 // for code compiled as the tool's vector code is, for example AVX2 or NEON: the
 // package tests run it on each emulated processor before the command-line cases,
 // so that each run is known to exercise the instruction set it is meant to.
+// Built a second time as simd_target_attainable, for every instruction set that
+// Highway can compile for here, it tells the best one that the processor has.
 #include <cstdint>
 #include <cstdio>
 
