@@ -16,7 +16,6 @@ bash scripts/setup-release.sh
 bash scripts/build-static-libraries.sh aarch64-linux-gnu
 cmake --preset aarch64 >/dev/null
 cmake --build --preset aarch64
-child_process_tests='^(CliWrite|CliConsole|CliMemory|CollectedRun)\.'
-child_process_tests+='|^PerImageRun\.(TypeScriptModulesHoldOneExportEach|AnOpenFileLimitFailsNoImage)$'
-child_process_tests+='|^InterruptCleanup\.RemovesTheFileInProgressAndEndsByTheSameSignal$'
-ctest --preset aarch64 -j"$(nproc)" -E "$child_process_tests"
+left_out='^(CliWrite|CliConsole|CliMemory)\.|^PerImageRun\.AnOpenFileLimitFailsNoImage$'
+left_out+='|^InterruptCleanup\.RemovesTheFileInProgressAndEndsByTheSameSignal$'
+ctest --preset aarch64 -j"$(nproc)" -E "$left_out"
