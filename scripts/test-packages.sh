@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Tests the artefacts of scripts/package.sh in dist/ as users install them (as
 # root): the checksums hold; each archive unpacks to exactly its listed files;
-# the Linux x86-64 executable is static, needs a kernel no newer than 3.2 and
-# converts a folder in an empty root; the 64-bit ARM one passes the
-# command-line cases under qemu on processors with and without SVE and SVE2;
+# the Linux executables are static and ask for no kernel newer than 3.2 (3.7
+# on ARM); the x86-64 one converts a folder in an empty root and passes the
+# command-line cases; the 64-bit ARM one passes them under qemu on processors
+# whose best instruction set is NEON, SVE and SVE2;
 # the Windows one carries its version resource and passes the cases under
 # wine; the man page lints clean; the Debian package satisfies lintian,
 # installs with dpkg, passes the cases as /usr/bin/imgb64, has its man page
