@@ -41,6 +41,7 @@ built_source() {
     libspng_static.a) echo libspng ;;
     libdeflate.a) echo libdeflate ;;
     libhwy.a) echo highway ;;
+    liblcms2.a) echo lcms2 ;;
     *) echo "no source package is known for $1" >&2; return 1 ;;
   esac
 }
@@ -50,6 +51,7 @@ entries=()
 while read -r path; do
   if [[ $path == "$root"/build/* ]]; then
     package=$(built_source "$path")
+    bash scripts/fetch-sources.sh "$package"
     tree=$(bash scripts/source-tree.sh "$package")
     package_version=$(dpkg-parsechangelog -l "$tree/debian/changelog" -S Version)
     entries+=("$tree/debian/copyright"$'\t'"Debian source package $package $package_version, built here"$'\t'"$(basename "$path")")
@@ -70,6 +72,7 @@ done < <(inputs)
 # own objects: where no part of libhwy.a is needed (a build for one
 # instruction set alone, with no dispatch), it is carried all the same.
 if ! printf '%s\n' "${entries[@]}" | grep -q $'\tDebian source package highway '; then
+  bash scripts/fetch-sources.sh highway
   tree=$(bash scripts/source-tree.sh highway)
   package_version=$(dpkg-parsechangelog -l "$tree/debian/changelog" -S Version)
   entries+=("$tree/debian/copyright"$'\t'"Debian source package highway $package_version, built here"$'\t'"its headers")
