@@ -49,12 +49,11 @@ cmake --build "$work/hwy" -j"$jobs" --target hwy >/dev/null
 install -m644 "$work/hwy/libhwy.a" "$prefix/lib/"
 (cd "$src" && find hwy -name '*.h' -not -path 'hwy/contrib/*' -exec install -D -m644 {} "$prefix/include/{}" \;)
 
-# Little CMS's sources compile as they are.
+# Little CMS's sources compile as they are, each on its own, side by side.
 src=$(bash scripts/source-tree.sh lcms2)
 mkdir -p "$work/lcms2"
-for file in "$src"/src/*.c; do
-  "$cc" -O2 -I"$src/include" -c "$file" -o "$work/lcms2/$(basename "${file%.c}").o"
-done
+(cd "$src/src" && printf '%s\n' *.c) |
+  xargs -P "$jobs" -I{} "$cc" -O2 -I"$src/include" -c "$src/src/{}" -o "$work/lcms2/{}.o"
 "$triplet-gcc-ar" rcs "$work/lcms2/liblcms2.a" "$work/lcms2"/*.o
 install -m644 "$work/lcms2/liblcms2.a" "$prefix/lib/"
 install -m644 "$src/include/lcms2.h" "$src/include/lcms2_plugin.h" "$prefix/include/"
