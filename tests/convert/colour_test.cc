@@ -20,6 +20,7 @@
 #include "image/image.h"
 #include "resample/resampler.h"
 #include "support/allocation_limit.h"
+#include "support/base64_decode.h"
 #include "support/fixtures.h"
 
 namespace imgb64::convert {
@@ -28,22 +29,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using imgb64::testing::fixtureBytes;
 
-Bytes decodeBase64(const std::string& text) {
-  const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  Bytes out;
-  uint32_t bits = 0;
-  int count = 0;
-  for (char c : text) {
-    if (c == '=') break;
-    bits = (bits << 6) | static_cast<uint32_t>(alphabet.find(c));
-    count += 6;
-    if (count >= 8) {
-      count -= 8;
-      out.push_back(static_cast<uint8_t>(bits >> count));
-    }
-  }
-  return out;
-}
+using imgb64::testing::decodeBase64;
 
 Bytes colour(const std::string& name) { return fixtureBytes("colour/" + name); }
 
@@ -140,9 +126,9 @@ Bytes toSrgb(const Pixels& pixels, const std::string& profileName, bool grayProf
   const cmsUInt32Number in =
       grayProfile ? (COLORSPACE_SH(PT_GRAY) | CHANNELS_SH(1) | BYTES_SH(1) | EXTRA_SH(3))
                   : (wide ? TYPE_RGB_16 : TYPE_RGBA_8);
-  cmsHTRANSFORM t = cmsCreateTransform(
-      source.get(), in, srgb.get(), TYPE_RGBA_8, intentFor(source.get()),
-      cmsFLAGS_BLACKPOINTCOMPENSATION | (wide ? 0 : cmsFLAGS_COPY_ALPHA));
+  cmsHTRANSFORM t =
+      cmsCreateTransform(source.get(), in, srgb.get(), TYPE_RGBA_8, intentFor(source.get()),
+                         cmsFLAGS_BLACKPOINTCOMPENSATION | (wide ? 0 : cmsFLAGS_COPY_ALPHA));
   EXPECT_NE(t, nullptr);
   Bytes out(rgba.size());
   const void* from = wide ? static_cast<const void*>(pixels.rgb16.data()) : rgba.data();
@@ -239,18 +225,19 @@ INSTANTIATE_TEST_SUITE_P(
                       20},
         ConvertedCase{"p3_alpha_rows", "rgba-p3.png", "rgba.png", "display-p3.icc", false, 800, 1,
                       20},
-        ConvertedCase{"p3_palette", "palette-p3.png", "palette.png", "display-p3.icc", false, 800, 1,
-                      20},
-        ConvertedCase{"gray18_png_canvas", "gray-gray18.png", "gray.png", "gray-18.icc", true, 20, 1,
-                      10},
+        ConvertedCase{"p3_palette", "palette-p3.png", "palette.png", "display-p3.icc", false, 800,
+                      1, 20},
+        ConvertedCase{"gray18_png_canvas", "gray-gray18.png", "gray.png", "gray-18.icc", true, 20,
+                      1, 10},
         ConvertedCase{"gray18_png_rows", "gray-gray18.png", "gray.png", "gray-18.icc", true, 800, 1,
                       10},
-        ConvertedCase{"p3_jpeg_canvas", "rgb-p3.jpg", "rgb.jpg", "display-p3.icc", false, 20, 2, 20},
+        ConvertedCase{"p3_jpeg_canvas", "rgb-p3.jpg", "rgb.jpg", "display-p3.icc", false, 20, 2,
+                      20},
         ConvertedCase{"p3_jpeg_rows", "rgb-p3.jpg", "rgb.jpg", "display-p3.icc", false, 800, 2, 20},
         ConvertedCase{"adobe_jpeg_rows", "rgb-adobe.jpg", "rgb.jpg", "adobe-rgb.icc", false, 800, 2,
                       20},
-        ConvertedCase{"gray18_jpeg_rows", "gray-gray18.jpg", "gray.jpg", "gray-18.icc", true, 800, 1,
-                      10},
+        ConvertedCase{"gray18_jpeg_rows", "gray-gray18.jpg", "gray.jpg", "gray-18.icc", true, 800,
+                      1, 10},
         ConvertedCase{"gray18_jpeg_canvas", "gray-gray18.jpg", "gray.jpg", "gray-18.icc", true, 20,
                       1, 10}),
     [](const ::testing::TestParamInfo<ConvertedCase>& info) {
@@ -279,7 +266,8 @@ TEST(CmykProfile, ReplacesTheFormulaBeforeResampling) {
     for (const int64_t width : {int64_t{800}, int64_t{20}}) {
       SCOPED_TRACE(name + " at width " + std::to_string(width));
       const Pixels tagged = decoded(decodeBase64(convertOrDie(content, width, 100)));
-      const Pixels formula = decoded(decodeBase64(convertOrDie(withoutProfile(content), width, 100)));
+      const Pixels formula =
+          decoded(decodeBase64(convertOrDie(withoutProfile(content), width, 100)));
       Bytes expected = reference.rgba;
       if (width != reference.width) {
         image::ImageInfo info;
@@ -334,7 +322,8 @@ Bytes withApp2(const Bytes& jpeg, const std::vector<Bytes>& payloads) {
 Bytes zlib(const Bytes& data) {
   libdeflate_compressor* compressor = libdeflate_alloc_compressor(6);
   Bytes out(libdeflate_zlib_compress_bound(compressor, data.size()));
-  out.resize(libdeflate_zlib_compress(compressor, data.data(), data.size(), out.data(), out.size()));
+  out.resize(
+      libdeflate_zlib_compress(compressor, data.data(), data.size(), out.data(), out.size()));
   libdeflate_free_compressor(compressor);
   return out;
 }
@@ -375,7 +364,8 @@ Bytes oversizedP3() {
   return profile;
 }
 
-std::vector<Bytes> chunksInOrder(const std::vector<Bytes>& chunks, std::initializer_list<int> order) {
+std::vector<Bytes> chunksInOrder(const std::vector<Bytes>& chunks,
+                                 std::initializer_list<int> order) {
   std::vector<Bytes> out;
   for (int i : order) out.push_back(chunks[static_cast<size_t>(i)]);
   return out;

@@ -10,28 +10,14 @@
 #include "codec/png/encoder.h"
 #include "image/image.h"
 #include "support/allocation_limit.h"
+#include "support/base64_decode.h"
 #include "support/fixtures.h"
 #include "support/peak_memory.h"
 
 namespace imgb64::convert {
 namespace {
 
-std::vector<uint8_t> decodeBase64(const std::string& text) {
-  const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::vector<uint8_t> out;
-  uint32_t bits = 0;
-  int count = 0;
-  for (char c : text) {
-    if (c == '=') break;
-    bits = (bits << 6) | static_cast<uint32_t>(alphabet.find(c));
-    count += 6;
-    if (count >= 8) {
-      count -= 8;
-      out.push_back(static_cast<uint8_t>(bits >> count));
-    }
-  }
-  return out;
-}
+using imgb64::testing::decodeBase64;
 
 uint32_t bigEndian32(const std::vector<uint8_t>& b, size_t at) {
   return (uint32_t{b[at]} << 24) | (uint32_t{b[at + 1]} << 16) | (uint32_t{b[at + 2]} << 8) |
