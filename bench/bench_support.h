@@ -18,6 +18,7 @@
 #include "codec/codecs.h"
 #include "codec/jpeg/decoder.h"
 #include "codec/png/decoder.h"
+#include "convert/conversion.h"
 #include "convert/plan.h"
 #include "image/image.h"
 #include "resample/resampler.h"
@@ -105,6 +106,19 @@ inline std::optional<Decoded> decodeWhole(benchmark::State& state,
     return std::nullopt;
   }
   return Decoded{info, std::move(*image)};
+}
+
+// Times the whole conversion of `content` at the default limits.
+inline void timeConversion(benchmark::State& state, const std::vector<uint8_t>& content) {
+  const convert::ConversionSettings settings{.maxWidth = kFitWidth, .maxHeight = 0, .quality = 80};
+  for (auto _ : state) {
+    Result<std::string> base64 = convert::convertToBase64(content, settings);
+    if (!base64) {
+      state.SkipWithError(base64.error().text().c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(base64->data());
+  }
 }
 
 // The conversion's plan for this image at the default limits.

@@ -25,15 +25,7 @@ std::optional<std::vector<uint8_t>> taggedPhoto(benchmark::State& state, Tag tag
 void runConversion(benchmark::State& state, Tag tag) {
   const std::optional<std::vector<uint8_t>> content = taggedPhoto(state, tag);
   if (!content) return;
-  const convert::ConversionSettings settings{.maxWidth = kFitWidth, .maxHeight = 0, .quality = 80};
-  for (auto _ : state) {
-    Result<std::string> base64 = convert::convertToBase64(*content, settings);
-    if (!base64) {
-      state.SkipWithError(base64.error().text().c_str());
-      return;
-    }
-    benchmark::DoNotOptimize(base64->data());
-  }
+  timeConversion(state, *content);
 }
 
 void BM_ConvertPhotoUntagged(benchmark::State& state) { runConversion(state, Tag::kNone); }

@@ -14,15 +14,7 @@ namespace {
 void runConversion(benchmark::State& state, const BenchInput& input) {
   const std::optional<std::vector<uint8_t>> content = readInput(state, input);
   if (!content) return;
-  const convert::ConversionSettings settings{.maxWidth = kFitWidth, .maxHeight = 0, .quality = 80};
-  for (auto _ : state) {
-    Result<std::string> base64 = convert::convertToBase64(*content, settings);
-    if (!base64) {
-      state.SkipWithError(base64.error().text().c_str());
-      return;
-    }
-    benchmark::DoNotOptimize(base64->data());
-  }
+  timeConversion(state, *content);
 }
 
 void BM_ConvertPhoto(benchmark::State& state) { runConversion(state, kPhoto); }
