@@ -45,7 +45,7 @@ inline std::optional<std::vector<uint8_t>> readInput(benchmark::State& state,
   if (path == nullptr || *path == '\0') {
     state.SkipWithError((std::string(input.variable) +
                          " is not set: build the corpus with 'bash "
-                         "../shared/bench/make-corpus.sh /tmp/b64corpus' and set it, e.g. " +
+                         "bench/make-corpus.sh /tmp/b64corpus' and set it, e.g. " +
                          input.variable + "=/tmp/b64corpus/" + input.example)
                             .c_str());
     return std::nullopt;
