@@ -1,58 +1,88 @@
 #include "app/collected_run.h"
 
 #include <cstdint>
+#include <new>
 #include <string>
 
+#include "app/console_lines.h"
 #include "app/image_conversion.h"
 #include "app/image_schedule.h"
 #include "app/image_selection.h"
 #include "app/memory_budget.h"
 #include "app/ordered_work.h"
+#include "app/run_capacity.h"
 #include "platform/paths.h"
 #include "tsout/collected_module.h"
 #include "tsout/var_name.h"
 
 namespace imgb64::app {
+namespace {
+
+constexpr const char* kEncodeContext = "error al codificar imagen";
+
+// Adds one image's entry to the module: the name written, or the failure.
+Result<std::string> addToModule(tsout::CollectedModule& module, const SelectedImage& image,
+                                const std::string& base64) {
+  try {
+    return module.add(tsout::generateVarName(image.name), base64);
+  } catch (const std::bad_alloc&) {
+    return Error::outOfMemory();
+  }
+}
+
+// Writes the whole module at once; memory that cannot be had reads as the
+// write's failure.
+Status writeModule(platform::System& system, const std::string& outputPath,
+                   tsout::CollectedModule&& module) {
+  try {
+    return system.writeFileAtomic(outputPath, std::move(module).finish());
+  } catch (const std::bad_alloc&) {
+    return Error::outOfMemory();
+  }
+}
+
+}  // namespace
 
 int runCollected(const std::vector<platform::DirEntry>& entries, const Config& cfg,
                  tsout::CollectedKind kind, platform::System& system, size_t workers) {
   const std::string outputPath = folderModulePath(cfg.dir);
+  const std::string outputName = platform::lastElement(outputPath);
   tsout::CollectedModule module(kind);
   const std::vector<SelectedImage> images = selectImages(entries, cfg.dir);
   int64_t processed = 0;
-  MemoryBudget budget(kRunMemoryBudget);
+  const RunCapacity capacity = runCapacity(workers, platform::addressSpace());
+  MemoryBudget budget(capacity.memory);
   const auto convert = [&](size_t i) {
     return imageToBase64(images[i].inputPath, cfg, system, budget);
   };
   const auto add = [&](size_t i, Result<std::string>&& base64) {
     if (!base64) {
-      system.writeOut("  Error: " + base64.error().text() + "\n");
+      printImageFailure(system, base64.error());
       return;
     }
-    Result<std::string> name = module.add(tsout::generateVarName(images[i].name), *base64);
+    Result<std::string> name = addToModule(module, images[i], *base64);
     if (!name) {
-      system.writeOut("  Error: " + name.error().wrap("error al codificar imagen").text() + "\n");
+      printImageFailure(system, name.error().wrap(kEncodeContext));
       return;
     }
-    system.writeOut("  ✓ Añadido: " + *name + "\n");
+    printAdded(system, *name);
     ++processed;
   };
   // A conversion holds its input file open; its result holds none.
-  const size_t window = pendingWindow(workers, platform::spareDescriptors(), 1);
-  runOrdered<Result<std::string>>(images.size(), workers, window, convert, add,
-                                  orderedOptions(images, workers, system));
+  const size_t window = pendingWindow(capacity.workers, platform::spareDescriptors(), 1);
+  runOrdered<Result<std::string>>(images.size(), capacity.workers, window, convert, add,
+                                  orderedOptions(images, capacity.workers, system));
 
   if (processed == 0) {
-    system.writeOut("No se encontraron imágenes para procesar\n");
+    printNoImagesFound(system);
     return 0;
   }
-  if (Status written = system.writeFileAtomic(outputPath, std::move(module).finish()); !written) {
-    system.writeOut("Error al guardar archivo: " + written.error().text() + "\n");
+  if (Status written = writeModule(system, outputPath, std::move(module)); !written) {
+    printModuleFailure(system, written.error());
     return 1;
   }
   system.syncFolder(cfg.dir);
-  system.writeOut("\n✓ Archivo generado: " + platform::lastElement(outputPath) + "\n" +
-                  std::to_string(processed) + " imágenes procesadas correctamente\n");
+  printModuleWritten(system, outputName, processed);
   return 0;
 }
 

@@ -12,9 +12,10 @@
 
 namespace imgb64::app {
 
-// Writes a module of the kind `kind`. Converts on up to `workers` threads;
-// messages and the module's bytes are those of a one-by-one run. Returns the
-// exit status: 0, or 1 when the module cannot be written.
+// Writes a module of the kind `kind`. Converts on up to `workers` threads, as
+// many as the address space allows (run_capacity.h); messages and the
+// module's bytes are those of a one-by-one run. Returns the exit status: 0, or
+// 1 when the module cannot be written.
 int runCollected(const std::vector<platform::DirEntry>& entries, const Config& cfg,
                  tsout::CollectedKind kind, platform::System& system, size_t workers);
 

@@ -18,7 +18,7 @@ constexpr const char* kDecodeContext = "error al decodificar imagen";
 constexpr const char* kEncodeContext = "error al codificar imagen";
 constexpr const char* kSaveContext = "error al guardar archivo";
 
-Error outOfMemory(const char* context) { return Error(std::string(kOutOfMemory)).wrap(context); }
+Error outOfMemory(const char* context) { return Error::outOfMemory().wrap(context); }
 
 Result<std::string> perImageModuleFor(const std::string& inputPath, const std::string& base64) {
   const std::string name =
@@ -30,14 +30,11 @@ Result<std::string> perImageModuleFor(const std::string& inputPath, const std::s
 // failure that no lower layer turned into a value is reported in the context
 // of the step that met it.
 Result<ConvertedImage> openAndConvert(const std::string& inputPath, const Config& cfg,
-                                      platform::System& system, MemoryBudget& budget,
+                                      platform::System& system, MemoryBudget::Share& share,
                                       const char*& context) {
   Result<std::unique_ptr<platform::InputFile>> file = system.openInput(inputPath);
   if (!file) return file.error().wrap(kOpenContext);
   context = kDecodeContext;
-  // Declared before the content, so that the memory is given back only once
-  // the content is gone.
-  MemoryBudget::Share share(budget);
   const auto take = [&share](size_t bytes) { share.take(bytes); };
   Result<std::vector<uint8_t>> content = (*file)->readAll(take);
   if (!content) return content.error().wrap(kDecodeContext);
@@ -71,16 +68,31 @@ Result<std::unique_ptr<platform::StagedFile>> stageOutput(const ConvertedImage& 
   return system.stageFile(outputPath, content);
 }
 
+// One attempt, whose memory is counted in `share`: the share outlives what the
+// attempt holds, so that the memory is given back only once it is gone.
+Result<ConvertedImage> attemptConversion(const std::string& inputPath, const Config& cfg,
+                                         platform::System& system, MemoryBudget::Share& share) {
+  const char* context = kOpenContext;
+  try {
+    return openAndConvert(inputPath, cfg, system, share, context);
+  } catch (const std::bad_alloc&) {
+    return outOfMemory(context);
+  }
+}
+
 }  // namespace
 
 Result<ConvertedImage> convertImageFile(const std::string& inputPath, const Config& cfg,
                                         platform::System& system, MemoryBudget& budget) {
-  const char* context = kOpenContext;
-  try {
-    return openAndConvert(inputPath, cfg, system, budget, context);
-  } catch (const std::bad_alloc&) {
-    return outOfMemory(context);
+  {
+    MemoryBudget::Share share(budget);
+    Result<ConvertedImage> converted = attemptConversion(inputPath, cfg, system, share);
+    if (converted || !converted.error().memoryShortage() || !share.crowded()) return converted;
   }
+  // The memory that the others held may be what was missing: a one-by-one
+  // run would have had it.
+  MemoryBudget::Share share(budget, MemoryBudget::Company::kAlone);
+  return attemptConversion(inputPath, cfg, system, share);
 }
 
 Result<StagedImage> stageImageOutput(ConvertedImage&& image, const std::string& inputPath,

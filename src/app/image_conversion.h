@@ -23,7 +23,9 @@ struct ConvertedImage {
 // working memory in `budget` until it returns. Failures read
 // "error al abrir archivo: ...", "error al decodificar imagen: ..." or
 // "error al codificar imagen: ..."; memory that cannot be allocated, in
-// whichever step, is a failure of this kind too, never an exception.
+// whichever step, is a failure of this kind too, never an exception. A
+// conversion that fails for want of memory while others held some is tried
+// once more, alone.
 Result<ConvertedImage> convertImageFile(const std::string& inputPath, const Config& cfg,
                                         platform::System& system, MemoryBudget& budget);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/console_lines.h"
 #include "convert/work_estimate.h"
 
 namespace imgb64::app {
@@ -10,7 +11,7 @@ OrderedOptions orderedOptions(const std::vector<SelectedImage>& images, size_t w
                               platform::System& system) {
   OrderedOptions options;
   options.announce = [&images, &system](size_t i) {
-    system.writeOut("Procesando: " + images[i].name + "\n");
+    printProcessing(system, images[i].name);
   };
   options.afterEarlier.reserve(images.size());
   for (const SelectedImage& image : images) options.afterEarlier.push_back(image.viaLink);

@@ -4,11 +4,24 @@
 
 namespace imgb64::app {
 
-void MemoryBudget::admit(size_t bytes) {
+MemoryBudget::Admission MemoryBudget::admit(size_t bytes, Company company) {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] { return growing_.empty() && (holders_ == 0 || fits(bytes)); });
+  if (company == Company::kAlone) {
+    ++aloneWaiting_;
+    changed_.wait(lock, [&] { return !aloneRuns_ && holders_ == 0; });
+    --aloneWaiting_;
+    aloneRuns_ = true;
+  } else {
+    // A conversion waiting to run alone lets those under way finish first.
+    changed_.wait(lock, [&] {
+      return growing_.empty() && !aloneRuns_ && aloneWaiting_ == 0 &&
+             (holders_ == 0 || fits(bytes));
+    });
+  }
+  const bool crowded = holders_ > 0;
   used_ += bytes;
   ++holders_;
+  return {crowded, ++admitted_};
 }
 
 void MemoryBudget::grow(size_t bytes) {
@@ -34,27 +47,35 @@ bool MemoryBudget::goesFirst(const Growth& growth) const {
   });
 }
 
-void MemoryBudget::giveBack(size_t bytes) {
+void MemoryBudget::giveBack(size_t bytes, Company company) {
   {
     std::lock_guard lock(mutex_);
     used_ -= bytes;
     --holders_;
+    if (company == Company::kAlone) aloneRuns_ = false;
   }
   changed_.notify_all();
 }
 
 MemoryBudget::Share::~Share() {
-  if (held_ > 0) budget_.giveBack(held_);
+  if (held_ > 0) budget_.giveBack(held_, company_);
 }
 
 void MemoryBudget::Share::take(size_t bytes) {
   if (bytes == 0) return;
   if (held_ == 0) {
-    budget_.admit(bytes);
+    admission_ = budget_.admit(bytes, company_);
   } else {
     budget_.grow(bytes);
   }
   held_ += bytes;
+}
+
+bool MemoryBudget::Share::crowded() {
+  if (held_ == 0) return false;
+  if (admission_.crowded) return true;
+  std::lock_guard lock(budget_.mutex_);
+  return budget_.admitted_ != admission_.admitted;
 }
 
 }  // namespace imgb64::app

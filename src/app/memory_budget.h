@@ -11,6 +11,11 @@
 // holding memory waits to grow, none would ever give anything back, so the
 // smallest of those growths (the first asked among equals) goes beyond the
 // budget; a conversion alone is such a case.
+//
+// A conversion that failed for want of memory while others held some may be
+// tried again alone: its first take then waits until no other conversion
+// holds anything, and none starts beside it until it is done, as in a
+// one-by-one run.
 #pragma once
 
 #include <condition_variable>
@@ -25,6 +30,9 @@ class MemoryBudget {
  public:
   explicit MemoryBudget(size_t bytes) : capacity_(bytes) {}
 
+  // Whether a conversion runs beside others or alone.
+  enum class Company { kBeside, kAlone };
+
   class Share;
 
  private:
@@ -34,9 +42,16 @@ class MemoryBudget {
     uint64_t order;
   };
 
-  void admit(size_t bytes);
+  // What a first take found: whether another conversion held memory then,
+  // and how many first takes had been admitted with it.
+  struct Admission {
+    bool crowded;
+    uint64_t admitted;
+  };
+
+  Admission admit(size_t bytes, Company company);
   void grow(size_t bytes);
-  void giveBack(size_t bytes);
+  void giveBack(size_t bytes, Company company);
   bool fits(size_t bytes) const { return used_ <= capacity_ && bytes <= capacity_ - used_; }
   bool goesFirst(const Growth& growth) const;
 
@@ -45,6 +60,9 @@ class MemoryBudget {
   const size_t capacity_;
   size_t used_ = 0;
   size_t holders_ = 0;  // conversions whose share is not empty
+  uint64_t admitted_ = 0;  // first takes admitted so far
+  size_t aloneWaiting_ = 0;
+  bool aloneRuns_ = false;
   std::vector<const Growth*> growing_;
   uint64_t nextOrder_ = 0;
 };
@@ -52,7 +70,8 @@ class MemoryBudget {
 // What one conversion holds of a budget; destroying it gives everything back.
 class MemoryBudget::Share {
  public:
-  explicit Share(MemoryBudget& budget) : budget_(budget) {}
+  explicit Share(MemoryBudget& budget, Company company = Company::kBeside)
+      : budget_(budget), company_(company) {}
   ~Share();
   Share(const Share&) = delete;
   Share& operator=(const Share&) = delete;
@@ -60,12 +79,15 @@ class MemoryBudget::Share {
   // Blocks until `bytes` more can be counted for this conversion.
   void take(size_t bytes);
 
+  // Whether another conversion has held memory at some time while this one
+  // did.
+  bool crowded();
+
  private:
   MemoryBudget& budget_;
+  const Company company_;
   size_t held_ = 0;
+  Admission admission_{};
 };
-
-// The memory that the conversions of one run may hold at once.
-inline constexpr size_t kRunMemoryBudget = size_t{1} << 30;
 
 }  // namespace imgb64::app

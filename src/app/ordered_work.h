@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -72,9 +73,11 @@ inline constexpr size_t kRoomBatches = 8;
 // kPatience that the caller waits for an item, so that costly items have
 // every worker within milliseconds and cheap ones keep to a few. One worker
 // is one thread beside the calling one, so that it goes on producing while
-// the caller waits in consume (for a disk, say); a single item, or a window
-// below 2, runs on the calling thread, one item at a time, and so does a run
-// that can have no thread.
+// the caller waits in consume (for a disk, say); a single item, a window
+// below 2 or no worker runs on the calling thread, one item at a time, and so
+// does a run that can have no thread, or not the memory to keep track of its
+// items. Neither produce nor consume may throw; the run itself throws
+// nothing.
 template <typename T>
 void runOrdered(size_t count, size_t workers, size_t window,
                 const std::function<T(size_t)>& produce,
@@ -89,16 +92,24 @@ void runOrdered(size_t count, size_t workers, size_t window,
       consume(i, produce(i));
     }
   };
-  if (count <= 1 || window <= 1) return oneByOne();
-  workers = std::clamp<size_t>(workers, 1, window);
+  if (count <= 1 || window <= 1 || workers == 0) return oneByOne();
+  workers = std::min(workers, window);
+  std::vector<std::optional<T>> done;
+  std::vector<bool> started;
+  std::vector<std::jthread> threads;
+  try {
+    done.resize(count);
+    started.resize(count);
+    threads.reserve(workers);
+  } catch (const std::bad_alloc&) {
+    return oneByOne();
+  }
   std::mutex mutex;
   // Each side is woken only when it can go on: the caller when the item it
   // waits for is done, one waiting worker when the window moves.
   std::condition_variable nextDone;
   std::condition_variable roomMade;
   size_t waitingForRoom = 0;
-  std::vector<std::optional<T>> done(count);
-  std::vector<bool> started(count);
   size_t firstUnstarted = 0;  // every item below it has been started
   size_t nextToConsume = 0;
 
@@ -134,14 +145,15 @@ void runOrdered(size_t count, size_t workers, size_t window,
     }
   };
 
-  std::vector<std::jthread> threads;
-  threads.reserve(workers);
-  // Starts workers up to `wanted`. Where the system gives fewer threads (an
-  // address-space limit, say), the ones it gave do the work.
+  // Starts workers up to `wanted`. Where the system gives fewer threads, or
+  // not the memory to start one (an address-space limit, say), the ones it
+  // gave do the work.
   const auto startWorkers = [&](size_t wanted) {
     try {
       while (threads.size() < wanted) threads.emplace_back(work);
     } catch (const std::system_error&) {
+      workers = threads.size();
+    } catch (const std::bad_alloc&) {
       workers = threads.size();
     }
   };

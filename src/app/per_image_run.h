@@ -13,8 +13,8 @@
 namespace imgb64::app {
 
 // Writes a file of the kind `file` for each image. Converts on up to `workers`
-// threads; messages and writes follow the listing order exactly as in a
-// one-by-one run.
+// threads, as many as the address space allows (run_capacity.h); messages and
+// writes follow the listing order exactly as in a one-by-one run.
 void runPerImage(const std::vector<platform::DirEntry>& entries, const Config& cfg,
                  PerImageFile file, platform::System& system, size_t workers);
 

@@ -3,6 +3,7 @@
 #include <variant>
 
 #include "app/collected_run.h"
+#include "app/console_lines.h"
 #include "app/flags.h"
 #include "app/per_image_run.h"
 #include "app/start_checks.h"
@@ -30,7 +31,7 @@ int runTool(std::span<const std::string> args, platform::System& system, size_t 
 
   Result<std::vector<platform::DirEntry>> entries = system.listFolder(cfg.dir);
   if (!entries) {
-    system.writeOut("Error al leer el directorio: " + entries.error().text() + "\n");
+    printListingFailure(system, entries.error());
     return 1;
   }
   int status = 0;

@@ -9,23 +9,44 @@
 
 namespace imgb64 {
 
+// The cause of a failure to allocate memory, behind the context of the step
+// that met it.
+inline constexpr std::string_view kOutOfMemory = "out of memory";
+
 class Error {
  public:
   explicit Error(std::string text) : text_(std::move(text)) {}
 
+  // The failure to allocate memory: kOutOfMemory, marked as a shortage.
+  static Error outOfMemory() { return Error(std::string(kOutOfMemory)).causedByShortage(); }
+
   const std::string& text() const { return text_; }
 
+  // Whether the cause was memory that could not be had, whatever the text
+  // says of it: the step may succeed once less memory is held elsewhere.
+  bool memoryShortage() const { return memoryShortage_; }
+
+  // This error, marked as caused by memory that could not be had.
+  Error causedByShortage() const {
+    Error marked = *this;
+    marked.memoryShortage_ = true;
+    return marked;
+  }
+
   // Puts a context such as "error al abrir archivo" in front of this error's
-  // text, separated by a colon and a blank.
+  // text, separated by a colon and a blank; the mark of a shortage stays.
   Error wrap(std::string_view context) const {
     std::string out;
     out.reserve(context.size() + 2 + text_.size());
     out.append(context).append(": ").append(text_);
-    return Error(std::move(out));
+    Error wrapped(std::move(out));
+    wrapped.memoryShortage_ = memoryShortage_;
+    return wrapped;
   }
 
  private:
   std::string text_;
+  bool memoryShortage_ = false;
 };
 
 template <typename T>
@@ -50,10 +71,6 @@ class [[nodiscard]] Result {
  private:
   std::variant<T, Error> state_;
 };
-
-// The cause of a failure to allocate memory, behind the context of the step
-// that met it.
-inline constexpr std::string_view kOutOfMemory = "out of memory";
 
 // The result of an operation that yields nothing but may fail.
 class [[nodiscard]] Status {

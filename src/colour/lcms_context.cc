@@ -75,6 +75,6 @@ bool allocationFailed() { return failed; }
 
 void forgetAllocationFailures() { failed = false; }
 
-Error outOfMemory() { return Error(std::string(kOutOfMemory)); }
+Error outOfMemory() { return Error::outOfMemory(); }
 
 }  // namespace imgb64::colour

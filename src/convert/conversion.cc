@@ -90,7 +90,7 @@ Result<std::string> convertToBase64(std::span<const uint8_t> content,
   try {
     return convert(content, settings, gate, context);
   } catch (const std::bad_alloc&) {
-    return Error(std::string(kOutOfMemory)).wrap(context);
+    return Error::outOfMemory().wrap(context);
   }
 }
 

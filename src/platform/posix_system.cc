@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "platform/address_space.h"
 #include "platform/os_error.h"
 #include "platform/posix_atomic_write.h"
 #include "platform/posix_flush_queue.h"
@@ -207,6 +208,7 @@ void blockInterruptsInWorker() {
 }
 
 std::unique_ptr<System> makeNativeSystem() {
+  shareAllocatorArenasUnderLimit();
   failWritesInsteadOfEnding();
   removeTemporariesOnInterrupt();
   return std::make_unique<PosixSystem>();

@@ -35,7 +35,7 @@ Result<std::string> CollectedModule::add(std::string_view varName, std::string_v
   try {
     return append(varName, base64);
   } catch (const std::bad_alloc&) {
-    return Error(std::string(kOutOfMemory));
+    return Error::outOfMemory();
   }
 }
 

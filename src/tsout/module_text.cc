@@ -12,7 +12,7 @@ Result<std::string> perImageModule(std::string_view exportName, std::string_view
     text.append(kDataUrlPrefix).append(base64).append("\"\n");
     return text;
   } catch (const std::bad_alloc&) {
-    return Error(std::string(kOutOfMemory));
+    return Error::outOfMemory();
   }
 }
 

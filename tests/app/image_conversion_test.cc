@@ -10,6 +10,7 @@
 #include <new>
 #include <string>
 
+#include "app/run_capacity.h"
 #include "codec/png/encoder.h"
 #include "image/image.h"
 #include "support/allocation_limit.h"

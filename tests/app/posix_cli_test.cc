@@ -131,5 +131,50 @@ TEST(CliMemory, LargeInputsConvertUnderAnAddressSpaceLimitAsOneByOne) {
   EXPECT_EQ(outputsIn(folder), expected);
 }
 
+// Sixty small images under an address-space limit. Each worker thread maps a
+// stack of its own, and the allocator would map an arena for each, from the
+// same limit as the conversions' memory: a run on every processor must still
+// convert what a one-by-one run converts, at every limit, and never end for
+// want of memory outside an image.
+TEST(CliMemory, ManySmallImagesOnEveryProcessorGiveTheOneByOneRunUnderEveryLimit) {
+#ifdef IMGB64_ADDRESS_SANITIZER
+  GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space for its shadow memory: "
+                  "a sanitized tool cannot run under an address-space limit";
+#endif
+  if (allowedProcessors() < 2) GTEST_SKIP() << "several processors are needed for several workers";
+  ScratchFolder root;
+  std::vector<std::string> steps = {"d imagenes"};
+  for (int i = 10; i < 40; ++i) {
+    steps.push_back("f imagenes/a" + std::to_string(i) + ".jpg cli/foto.jpg");
+    steps.push_back("f imagenes/b" + std::to_string(i) + ".png cli/logo.png");
+  }
+  setUp(root, steps);
+  const fs::path folder = root / "imagenes";
+  const fs::path module = root / "imagenes.b64.ts";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-dir", "imagenes"},
+        std::vector<std::string>{"-dir", "imagenes", "-tsgroup"}}) {
+    const auto removeOutputs = [&] {
+      for (const auto& [name, content] : outputsIn(folder)) fs::remove(folder / name);
+      fs::remove(module);
+    };
+    removeOutputs();
+    const CliOutcome oneByOne = runCli(root.path(), args, {.processors = 1});
+    ASSERT_EQ(oneByOne.status, 0);
+    const std::map<std::string, std::string> outputs = outputsIn(folder);
+    const std::string moduleText = fs::exists(module) ? readFile(module) : "";
+    for (long kib = 60000; kib <= 400000; kib += 10000) {
+      removeOutputs();
+      const CliOutcome parallel = runCli(root.path(), args, {.addressSpaceLimit = kib * 1024});
+      const std::string where = args.back() + " at " + std::to_string(kib) + " KiB";
+      EXPECT_EQ(parallel.status, 0) << where;
+      EXPECT_EQ(parallel.err, "") << where;
+      EXPECT_EQ(parallel.out, oneByOne.out) << where;
+      EXPECT_TRUE(outputsIn(folder) == outputs) << where;
+      EXPECT_TRUE((fs::exists(module) ? readFile(module) : "") == moduleText) << where;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace imgb64::testing

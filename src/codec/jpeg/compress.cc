@@ -148,7 +148,9 @@ Result<CompressedJpeg> compressJpeg(const JpegJob& job, JpegRowFeed& rows) {
   Session* const state = &session;
   const bool compressed = runLibjpeg(session.errors, [state] { compress(*state); });
   jpeg_destroy_compress(&session.cinfo);
-  if (!compressed) return Error(std::string("jpeg: ") + session.errors.message);
+  if (!compressed) {
+    return libjpegFailure(session.errors, Error(std::string("jpeg: ") + session.errors.message));
+  }
   for (int t = 0; t < NUM_QUANT_TBLS; ++t) {
     if (session.quantDefined[t]) result.quantTables.push_back(session.quantTables[t]);
   }

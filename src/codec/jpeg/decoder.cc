@@ -50,8 +50,9 @@ bool meansUnsupportedFeature(int code) {
 }
 
 Error libraryFailure(const LibjpegErrorManager& errors) {
-  return meansUnsupportedFeature(errors.code) ? unsupportedFeature(errors.message)
-                                              : invalidFormat(errors.message);
+  return libjpegFailure(errors, meansUnsupportedFeature(errors.code)
+                                    ? unsupportedFeature(errors.message)
+                                    : invalidFormat(errors.message));
 }
 
 // True when every coefficient of every component has received all its bits,

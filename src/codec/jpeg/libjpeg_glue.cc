@@ -90,6 +90,10 @@ jpeg_error_mgr* initErrorManager(LibjpegErrorManager& errors) {
   return pub;
 }
 
+Error libjpegFailure(const LibjpegErrorManager& errors, Error error) {
+  return errors.code == JERR_OUT_OF_MEMORY ? error.causedByShortage() : error;
+}
+
 void attachMemorySource(j_decompress_ptr cinfo, LibjpegMemorySource& source,
                         std::span<const uint8_t> content) {
   source.pub.init_source = initSource;

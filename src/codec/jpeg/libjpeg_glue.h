@@ -13,6 +13,8 @@
 
 #include <jpeglib.h>
 
+#include "base/result.h"
+
 namespace imgb64::codec {
 
 // The error manager of one compress or decompress object. libjpeg reports an
@@ -29,6 +31,10 @@ struct LibjpegErrorManager {
 // Prepares `errors` and returns the pointer to store in the object's `err` field
 // before jpeg_create_compress or jpeg_create_decompress.
 jpeg_error_mgr* initErrorManager(LibjpegErrorManager& errors);
+
+// The failure the library raised, worded as `error`: marked as a shortage of
+// memory when the library could not allocate what it needed.
+Error libjpegFailure(const LibjpegErrorManager& errors, Error error);
 
 // Runs `step`, a call into libjpeg, and returns false when the library raised a
 // failure, whose code and text are then in `errors`. After a failure the

@@ -3,6 +3,7 @@
 #include <spng.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -21,10 +22,25 @@ constexpr size_t kMaxChunkCacheBytes = size_t{64} << 20;
 
 using ByteRange = std::pair<size_t, size_t>;
 
-// The cause for a libspng error code. The content or its image data ending
+// Whether an allocation of libspng's, or of the zlib stream it inflates, has
+// failed on this thread since the last decoding context was made: zlib's
+// failure reaches libspng's caller as a damaged stream.
+thread_local bool allocationFailed = false;
+
+void* noted(void* memory, size_t bytes) {
+  if (memory == nullptr && bytes > 0) allocationFailed = true;
+  return memory;
+}
+void* spngMalloc(size_t bytes) { return noted(std::malloc(bytes), bytes); }
+void* spngRealloc(void* memory, size_t bytes) { return noted(std::realloc(memory, bytes), bytes); }
+void* spngCalloc(size_t count, size_t size) { return noted(std::calloc(count, size), count * size); }
+void spngFree(void* memory) { std::free(memory); }
+spng_alloc kNotingAllocator{spngMalloc, spngRealloc, spngCalloc, spngFree};
+
+// The text for a libspng error code. The content or its image data ending
 // early reads "unexpected EOF"; limits and unknown critical chunks are
 // unsupported features; everything else is malformed content.
-Error pngError(int code) {
+Error pngCause(int code) {
   switch (code) {
     case SPNG_IO_EOF:
     case SPNG_EOF:
@@ -38,6 +54,13 @@ Error pngError(int code) {
     default:
       return Error(std::string("png: invalid format: ") + spng_strerror(code));
   }
+}
+
+// The failure for a libspng error code, a shortage of memory when an
+// allocation failed.
+Error pngError(int code) {
+  Error error = pngCause(code);
+  return code == SPNG_EMEM || allocationFailed ? error.causedByShortage() : error;
 }
 
 struct ContextDeleter {
@@ -110,8 +133,9 @@ struct Spng {
 // Every checksum is verified, ancillary chunks' included; gamma stays off, so
 // samples come out as stored.
 Result<Spng> newSpng(std::span<const uint8_t> content, std::vector<ByteRange> hidden) {
+  allocationFailed = false;
   Spng spng{std::make_unique<ContentStream>(content, std::move(hidden)),
-            Context(spng_ctx_new(0))};
+            Context(spng_ctx_new2(&kNotingAllocator, 0))};
   if (!spng.ctx) return pngError(SPNG_EMEM);
   spng_ctx* ctx = spng.ctx.get();
   int ret = spng_set_crc_action(ctx, SPNG_CRC_ERROR, SPNG_CRC_ERROR);

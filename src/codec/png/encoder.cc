@@ -28,7 +28,7 @@ struct CompressorDeleter {
 Result<std::vector<uint8_t>> zlibCompress(std::span<const uint8_t> data) {
   const std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(
       libdeflate_alloc_compressor(kDeflateLevel));
-  if (!compressor) return Error("png: out of memory");
+  if (!compressor) return Error("png: out of memory").causedByShortage();
   std::vector<uint8_t> out(libdeflate_zlib_compress_bound(compressor.get(), data.size()));
   const size_t size =
       libdeflate_zlib_compress(compressor.get(), data.data(), data.size(), out.data(), out.size());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <string_view>
 
 #include <libdeflate.h>
@@ -38,7 +39,9 @@ std::vector<uint8_t> readIccpProfile(std::span<const uint8_t> data, size_t limit
 
   const std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> decompressor(
       libdeflate_alloc_decompressor());
-  if (!decompressor) return {};
+  // Like the profile's buffer, which may not be had either: the image is not
+  // decoded without the colours its profile gives.
+  if (!decompressor) throw std::bad_alloc();
   std::vector<uint8_t> profile;
   for (size_t room = std::min(kFirstGuess, limit);; room = std::min(2 * room, limit)) {
     profile.resize(room);

@@ -28,7 +28,8 @@ PngIccChunks findIccChunks(std::span<const uint8_t> content, size_t limit);
 
 // The profile of one iCCP chunk's data; empty when the name is missing or too
 // long, the method is not 0, the zlib stream is damaged, does not end with the
-// data, inflates to nothing or to more than `limit` bytes.
+// data, inflates to nothing or to more than `limit` bytes. Memory that cannot
+// be had throws std::bad_alloc, as everywhere in the decoding.
 std::vector<uint8_t> readIccpProfile(std::span<const uint8_t> data, size_t limit);
 
 }  // namespace imgb64::codec
