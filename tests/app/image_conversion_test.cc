@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <new>
@@ -74,6 +75,56 @@ TEST(ImageConversion, AnAllocationFailureInAnyStepIsTheImagesError) {
     const Result<ConvertedImage> converted = convertImageFile(c.path, cfg, c.system, budget);
     ASSERT_FALSE(converted.ok()) << c.step;
     EXPECT_EQ(converted.error().text(), c.error) << c.step;
+  }
+}
+
+// Calls `onOpen` with the count of inputs opened so far, before each opening.
+class OpenWatchingSystem : public FakeSystem {
+ public:
+  explicit OpenWatchingSystem(std::function<void(int)> onOpen) : onOpen_(std::move(onOpen)) {}
+
+  Result<std::unique_ptr<platform::InputFile>> openInput(const std::string& path) override {
+    onOpen_(opened_++);
+    return FakeSystem::openInput(path);
+  }
+
+  int opened() const { return opened_; }
+
+ private:
+  std::function<void(int)> onOpen_;
+  int opened_ = 0;
+};
+
+// A conversion that runs short of memory while another holds some is tried
+// again once the other is done, alone, as in a one-by-one run; one that ran
+// short alone fails at once, since nothing would change.
+TEST(ImageConversion, AConversionShortOfMemoryBesideAnotherIsTriedAgainAlone) {
+  const Config cfg{.dir = ".", .width = 800};
+  for (const bool crowded : {true, false}) {
+    MemoryBudget budget(kRunMemoryBudget);
+    auto other = std::make_unique<MemoryBudget::Share>(budget);
+    if (crowded) other->take(1);
+    std::unique_ptr<LargeAllocationsFail> fail;
+    // The second opening is the second attempt, which waits alone until the
+    // other conversion is done: here that ends the shortage too.
+    OpenWatchingSystem system([&](int opened) {
+      if (opened == 1) {
+        fail.reset();
+        other.reset();
+      }
+    });
+    system.addFile("plain.png", plainPicture());
+    fail = std::make_unique<LargeAllocationsFail>(10000);
+    const Result<ConvertedImage> converted = convertImageFile("plain.png", cfg, system, budget);
+    fail.reset();
+    if (crowded) {
+      EXPECT_TRUE(converted.ok()) << converted.error().text();
+      EXPECT_EQ(system.opened(), 2);
+    } else {
+      ASSERT_FALSE(converted.ok());
+      EXPECT_EQ(converted.error().text(), "error al decodificar imagen: out of memory");
+      EXPECT_EQ(system.opened(), 1);
+    }
   }
 }
 

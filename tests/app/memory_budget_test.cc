@@ -190,5 +190,61 @@ TEST(MemoryBudget, NoConversionStartsWhileAGrowthWaits) {
   EXPECT_TRUE(started);
 }
 
+// A conversion alone waits until the one under way is done, even where its
+// take would fit beside it, and nothing starts beside it: not while it waits,
+// not while it runs.
+TEST(MemoryBudget, AConversionAloneRunsWithNoOtherBesideIt) {
+  MemoryBudget budget(100);
+  auto running = std::make_unique<Share>(budget);
+  running->take(10);
+  std::atomic<bool> aloneStarted{false};
+  std::atomic<bool> aloneDone{false};
+  std::atomic<bool> laterStarted{false};
+  std::thread alone([&] {
+    Share share(budget, MemoryBudget::Company::kAlone);
+    share.take(10);
+    aloneStarted = true;
+    std::this_thread::sleep_for(50ms);
+    aloneDone = true;
+  });
+  std::this_thread::sleep_for(50ms);
+  std::thread later([&] {
+    Share share(budget);
+    share.take(10);
+    laterStarted = true;
+    EXPECT_TRUE(aloneDone);
+  });
+  std::this_thread::sleep_for(50ms);
+  EXPECT_FALSE(aloneStarted);
+  EXPECT_FALSE(laterStarted);
+  running.reset();
+  alone.join();
+  later.join();
+  EXPECT_TRUE(laterStarted);
+}
+
+// Whether another conversion held memory at some time while this one did:
+// before its first take, after it, or not at all.
+TEST(MemoryBudget, AShareTellsWhetherAnotherHeldMemoryBesideIt) {
+  {
+    MemoryBudget budget(100);
+    Share first(budget);
+    first.take(10);
+    Share second(budget);
+    EXPECT_FALSE(second.crowded()) << "nothing taken yet";
+    second.take(10);
+    EXPECT_TRUE(second.crowded()) << "another held memory before";
+    EXPECT_TRUE(first.crowded()) << "another took memory after";
+  }
+  {
+    MemoryBudget budget(100);
+    { Share before(budget); before.take(10); }
+    Share only(budget);
+    only.take(10);
+    only.take(10);
+    EXPECT_FALSE(only.crowded()) << "the other was done before";
+  }
+}
+
 }  // namespace
 }  // namespace imgb64::app

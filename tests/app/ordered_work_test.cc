@@ -8,12 +8,15 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <numeric>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "support/allocation_limit.h"
 
 namespace imgb64::app {
 namespace {
@@ -154,6 +157,43 @@ TEST(OrderedWork, ASingleItemRunsOnTheCallingThread) {
   const auto consume = [&](size_t i, size_t&&) { events.push_back("consume " + std::to_string(i)); };
   runOrdered<size_t>(1, 4, 8, produce, consume);
   EXPECT_EQ(events, (std::vector<std::string>{"produce 0", "consume 0"}));
+}
+
+// A run that is given no worker, or that cannot have the memory to keep track
+// of its items or to start a thread, runs every item in order on the calling
+// thread, rather than fail.
+TEST(OrderedWork, WithoutWorkersOrTheirMemoryTheCallingThreadDoesTheWork) {
+  const struct {
+    const char* what;
+    size_t workers;
+    size_t failingAllocation;  // SIZE_MAX: none fails
+  } cases[] = {
+      {"no worker", 0, SIZE_MAX},
+      {"no memory to keep track of the items", 2, 1},
+      // What a thread's start allocates (its callable, which refers to about
+      // a dozen of the run's variables) is more than the run's bookkeeping of
+      // three items.
+      {"no memory to start a thread", 2, 80},
+  };
+  for (const auto& c : cases) {
+    const std::thread::id caller = std::this_thread::get_id();
+    std::vector<size_t> consumed;
+    consumed.reserve(3);
+    bool elsewhere = false;
+    const std::function<size_t(size_t)> produce = [&](size_t i) {
+      elsewhere = elsewhere || std::this_thread::get_id() != caller;
+      return i;
+    };
+    const std::function<void(size_t, size_t&&)> consume = [&](size_t i, size_t&&) {
+      consumed.push_back(i);
+    };
+    {
+      const testing::LargeAllocationsFail fail(c.failingAllocation);
+      runOrdered<size_t>(3, c.workers, 8, produce, consume);
+    }
+    EXPECT_EQ(consumed, indicesBelow(3)) << c.what;
+    EXPECT_FALSE(elsewhere) << c.what;
+  }
 }
 
 // Each item is announced as it becomes the next to be consumed, before the
