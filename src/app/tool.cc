@@ -1,5 +1,6 @@
 #include "app/tool.h"
 
+#include <new>
 #include <variant>
 
 #include "app/collected_run.h"
@@ -20,15 +21,10 @@ int refuse(const Refusal& refusal, platform::System& system) {
   return refusal.exitStatus;
 }
 
-}  // namespace
-
-int runTool(std::span<const std::string> args, platform::System& system, size_t workers) {
-  const std::variant<CommandLine, Refusal> parsed = parseFlags(args);
-  if (const Refusal* refusal = std::get_if<Refusal>(&parsed)) return refuse(*refusal, system);
-  const std::variant<Config, Refusal> started = checkStart(std::get<CommandLine>(parsed), system);
-  if (const Refusal* refusal = std::get_if<Refusal>(&started)) return refuse(*refusal, system);
-  const Config& cfg = std::get<Config>(started);
-
+// Lists the folder and runs the road of the output form. The runs let no
+// failure to allocate escape once an image has been taken up; one before,
+// while the listing is read and its images chosen, fails the listing.
+int listAndRun(const Config& cfg, platform::System& system, size_t workers) {
   Result<std::vector<platform::DirEntry>> entries = system.listFolder(cfg.dir);
   if (!entries) {
     printListingFailure(system, entries.error());
@@ -50,6 +46,21 @@ int runTool(std::span<const std::string> args, platform::System& system, size_t 
       break;
   }
   return status;
+}
+
+}  // namespace
+
+int runTool(std::span<const std::string> args, platform::System& system, size_t workers) {
+  const std::variant<CommandLine, Refusal> parsed = parseFlags(args);
+  if (const Refusal* refusal = std::get_if<Refusal>(&parsed)) return refuse(*refusal, system);
+  const std::variant<Config, Refusal> started = checkStart(std::get<CommandLine>(parsed), system);
+  if (const Refusal* refusal = std::get_if<Refusal>(&started)) return refuse(*refusal, system);
+  try {
+    return listAndRun(std::get<Config>(started), system, workers);
+  } catch (const std::bad_alloc&) {
+    printListingFailure(system, Error::outOfMemory());
+    return 1;
+  }
 }
 
 }  // namespace imgb64::app
