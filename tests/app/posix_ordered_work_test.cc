@@ -1,16 +1,22 @@
-// Ordered work where the system gives no thread. POSIX-only: no thread can be
-// had because of a process limit (RLIMIT_NPROC) in a child forked to run as
-// another user, which neither Windows nor a fake system can stand in for.
+// Ordered work on POSIX threads: where the system gives no thread (a process
+// limit, RLIMIT_NPROC, in a child forked to run as another user, which neither
+// Windows nor a fake system can stand in for), and the signals its workers
+// block.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
 #include <numeric>
 #include <thread>
 #include <vector>
 
 #include "app/ordered_work.h"
+#include "platform/system.h"
 
 namespace imgb64::app {
 namespace {
@@ -43,6 +49,38 @@ TEST(OrderedWork, WithoutThreadsTheCallingThreadDoesTheWork) {
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status)) << "the run ended by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// The signals that end the process are handled on the calling thread, which
+// commits the writes: every worker blocks them before it takes up an item.
+TEST(OrderedWork, WorkersBlockTheSignalsThatEndTheProcess) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const std::unique_ptr<platform::System> system = platform::makeNativeSystem();
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<int> onWorkers{0};
+    std::atomic<bool> unblocked{false};
+    const auto produce = [&](size_t i) {
+      // Slow items, so that the run starts its workers.
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      if (std::this_thread::get_id() == caller) return i;
+      ++onWorkers;
+      sigset_t blocked;
+      ::pthread_sigmask(SIG_BLOCK, nullptr, &blocked);
+      for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
+        if (sigismember(&blocked, number) != 1) unblocked = true;
+      }
+      return i;
+    };
+    const auto consume = [](size_t, size_t&&) {};
+    runOrdered<size_t>(24, 4, 8, produce, consume);
+    ::_exit(onWorkers == 0 ? 2 : unblocked ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "the run ended by signal " << WTERMSIG(status);
+  EXPECT_NE(WEXITSTATUS(status), 2) << "no item was produced on a worker";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "a worker left an ending signal unblocked";
 }
 
 }  // namespace
