@@ -135,7 +135,8 @@ function interrupt(launcher, signal) {
 
 test('signals sent to the launcher are passed on to the binary', { skip, timeout: 60000 }, async () => {
   const launcher = install();
-  for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP', 'SIGQUIT', 'SIGUSR1', 'SIGALRM']) {
+  const forwarded = ['SIGINT', 'SIGTERM', 'SIGHUP', 'SIGQUIT', 'SIGUSR1', 'SIGUSR2', 'SIGALRM'];
+  for (const signal of forwarded) {
     const ended = await interrupt(launcher, signal);
     assert.deepEqual(ended, { status: null, signal, stdout: `ready\ncaught ${signal.slice(3)}\n` },
       signal);
