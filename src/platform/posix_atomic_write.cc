@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "platform/os_error.h"
+#include "platform/posix_access_list.h"
 #include "platform/posix_flush_queue.h"
 #include "platform/posix_interrupt.h"
 
@@ -41,11 +42,13 @@ struct Kept {
   mode_t mode;
   uid_t owner;
   gid_t group;
+  AccessList accessList;
 };
 
 // What an existing target allows: refuses folders and files that may not be
 // written, and tells what a replaced regular file keeps (nothing for a new
-// file or one that is not regular).
+// file or one that is not regular). A file whose access control list cannot be
+// read is refused too: its replacement would widen or narrow its rights.
 Result<std::optional<Kept>> inspectTarget(const std::string& path) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) {
@@ -60,7 +63,11 @@ Result<std::optional<Kept>> inspectTarget(const std::string& path) {
   if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
     return failure("open", path, errno);
   }
-  return std::optional<Kept>(Kept{static_cast<mode_t>(st.st_mode & 07777), st.st_uid, st.st_gid});
+  Kept kept{static_cast<mode_t>(st.st_mode & 07777), st.st_uid, st.st_gid, {}};
+  if (const int err = readAccessList(path, kept.accessList); err != 0) {
+    return failure("open", path, err);
+  }
+  return std::optional<Kept>(std::move(kept));
 }
 
 // Gives the new file the owner and group of the file it replaces, as far as
@@ -143,7 +150,12 @@ class PosixStagedFile : public StagedFile {
   Status finish(const std::optional<Kept>& kept) {
     if (kept) {
       keepOwnership(fd_, *kept);
-      // After the owner, whose change may clear the set-ID bits.
+      if (const int err = giveAccessList(fd_, kept->accessList); err != 0) {
+        return failure("open", path_, err);
+      }
+      // The mode last: a change of owner may clear the set-ID bits, and a list
+      // sets the group bits to its mask. The old mode's group bits were that
+      // mask, so the mode leaves the list as it is.
       if (::fchmod(fd_, kept->mode) != 0) return failure("open", path_, errno);
     }
     const int closed = ::close(fd_);

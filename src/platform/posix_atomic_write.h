@@ -20,10 +20,13 @@ class FlushQueue;
 // that its owner may not write, or that the user running the tool may not
 // write, is refused ("open", permission denied; the first rule also binds
 // root); a folder at the path is refused ("open", is a directory); an existing
-// file keeps its mode, and its owner and group where the system lets this
-// process give them (root can; another user keeps at least the group when a
-// member of it); a new file gets 0644 less the umask; a symbolic link at the
-// path is replaced by the new file, never written through.
+// file keeps its mode, its access control list or its lack of one, and its
+// owner and group where the system lets this process give them (root can;
+// another user keeps at least the group when a member of it); one whose list
+// cannot be read or given to the new file is refused ("open", the system's
+// words); a new file gets 0644 less the umask, and the folder's default list;
+// a symbolic link at the path is replaced by the new file, never written
+// through.
 // The data is flushed by `flushes` when given, while the caller goes on; else
 // before this returns.
 std::unique_ptr<StagedFile> stageReplacement(const std::string& path, std::string_view content,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 
 namespace imgb64::platform {
 namespace {
@@ -34,12 +35,43 @@ Result<size_t> fill(std::vector<uint8_t>& content, size_t used, const ReadSome& 
   return used;
 }
 
-// Whether the input has more to give than what has been read.
-Result<bool> hasMore(const ReadSome& readSome) {
-  uint8_t probe = 0;
-  Result<size_t> count = readSome(&probe, 1);
+// The next byte of the input, if it has more to give than what has been read.
+Result<std::optional<uint8_t>> nextByte(const ReadSome& readSome) {
+  uint8_t next = 0;
+  Result<size_t> count = readSome(&next, 1);
   if (!count) return count.error();
-  return *count > 0;
+  return *count > 0 ? std::optional<uint8_t>(next) : std::nullopt;
+}
+
+// The size of the buffer that follows one of `current` bytes in a read of
+// unknown size.
+size_t nextStreamBuffer(size_t current, size_t limit) {
+  return std::min(limit, std::max(kFirstStreamBuffer, current * 2));
+}
+
+// Reads on into `content`, whose first `used` bytes are read, up to the end of
+// the input (see readStream).
+Result<std::vector<uint8_t>> readOn(std::vector<uint8_t> content, size_t used, size_t limit,
+                                    const ReadSome& readSome, const MemoryTake& take,
+                                    const ReadFailures& failures) {
+  for (;;) {
+    Result<size_t> filled = fill(content, used, readSome);
+    if (!filled) return filled.error();
+    used = *filled;
+    if (used < content.size()) {
+      content.resize(used);
+      return content;
+    }
+    if (content.size() == limit) {
+      Result<std::optional<uint8_t>> next = nextByte(readSome);
+      if (!next) return next.error();
+      if (*next) return failures.tooLarge();
+      return content;
+    }
+    if (!enlarge(content, nextStreamBuffer(content.size(), limit), take)) {
+      return failures.noMemory();
+    }
+  }
 }
 
 }  // namespace
@@ -55,33 +87,21 @@ Result<std::vector<uint8_t>> readRegularFile(uint64_t size, const ReadSome& read
     content.resize(*used);
     return content;
   }
-  Result<bool> more = hasMore(readSome);
-  if (!more) return more.error();
-  if (*more) return failures.grew();
-  return content;
+  Result<std::optional<uint8_t>> next = nextByte(readSome);
+  if (!next) return next.error();
+  if (!*next) return content;
+  if (size > 0) return failures.grew();
+  // A file that tells no size, as those of /proc do, is read as a stream.
+  if (!enlarge(content, nextStreamBuffer(0, kMaxInputBytes), take)) {
+    return failures.noMemory();
+  }
+  content[0] = **next;
+  return readOn(std::move(content), 1, kMaxInputBytes, readSome, take, failures);
 }
 
 Result<std::vector<uint8_t>> readStream(size_t limit, const ReadSome& readSome,
                                         const MemoryTake& take, const ReadFailures& failures) {
-  std::vector<uint8_t> content;
-  size_t used = 0;
-  for (;;) {
-    if (content.size() == limit) {
-      Result<bool> more = hasMore(readSome);
-      if (!more) return more.error();
-      if (*more) return failures.tooLarge();
-      return content;
-    }
-    const size_t next = std::min(limit, std::max(kFirstStreamBuffer, content.size() * 2));
-    if (!enlarge(content, next, take)) return failures.noMemory();
-    Result<size_t> filled = fill(content, used, readSome);
-    if (!filled) return filled.error();
-    used = *filled;
-    if (used < content.size()) {
-      content.resize(used);
-      return content;
-    }
-  }
+  return readOn({}, 0, limit, readSome, take, failures);
 }
 
 }  // namespace imgb64::platform

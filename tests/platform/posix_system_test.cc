@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <string>
 
 #include "platform/whole_read.h"
 #include "support/allocation_limit.h"
@@ -74,6 +76,22 @@ TEST(PosixInput, ReadsTheWholeFileAndReportsAMissingOne) {
   Result<std::unique_ptr<InputFile>> none = system->openInput(missing);
   ASSERT_FALSE(none.ok());
   EXPECT_EQ(none.error().text(), "open " + missing + ": no such file or directory");
+}
+
+// A file of /proc tells a size of 0 but has content: it is read whole.
+TEST(PosixInput, ReadsAFileThatTellsNoSize) {
+  struct stat st {};
+  ASSERT_EQ(::stat("/proc/self/status", &st), 0);
+  ASSERT_TRUE(S_ISREG(st.st_mode));
+  ASSERT_EQ(st.st_size, 0);
+  const std::unique_ptr<System> system = makeNativeSystem();
+  Result<std::unique_ptr<InputFile>> file = system->openInput("/proc/self/status");
+  ASSERT_TRUE(file.ok());
+  Result<std::vector<uint8_t>> content = (*file)->readAll({});
+  ASSERT_TRUE(content.ok()) << content.error().text();
+  const std::string text(content->begin(), content->end());
+  EXPECT_EQ(text.rfind("Name:\t", 0), 0u) << text;
+  EXPECT_NE(text.find("\nPid:\t" + std::to_string(::getpid()) + "\n"), std::string::npos) << text;
 }
 
 // The buffer of a whole file that cannot be allocated fails the read with the

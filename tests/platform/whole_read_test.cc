@@ -93,6 +93,29 @@ TEST(ReadRegularFile, ReadsExactlyItsSizeAndNotAFileThatGrew) {
   }
 }
 
+// A size of 0 is what /proc tells of files that have content: read on as a
+// stream, the buffer of no bytes counted first, then every buffer of the stream.
+TEST(ReadRegularFile, ReadsAFileOfNoSizeThatHasContentAsAStream) {
+  const struct {
+    const char* name;
+    std::string content;
+    size_t piece;
+    std::vector<size_t> buffers;
+  } cases[] = {
+      {"one byte", "x", 100, {0, 65536}},
+      {"within the first buffer", kContent, 700, {0, 65536}},
+      {"beyond it", std::string(70000, 'y'), 100000, {0, 65536, 131072}},
+  };
+  for (const auto& c : cases) {
+    PieceReader reader{c.content, c.piece};
+    Takes takes{.reader = &reader};
+    Result<std::vector<uint8_t>> read =
+        readRegularFile(0, std::ref(reader), takes.take(), kFailures);
+    EXPECT_EQ(text(read), c.content) << c.name;
+    EXPECT_EQ(takes.buffers, c.buffers) << c.name;
+  }
+}
+
 TEST(ReadRegularFile, RefusesASizeBeyondTheLimitWithoutReadingOrCounting) {
   PieceReader reader{"x", 1};
   Takes takes{.reader = &reader};
