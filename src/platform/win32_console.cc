@@ -1,6 +1,7 @@
 #include "platform/win32_console.h"
 
 #include <algorithm>
+#include <new>
 #include <string>
 
 #include "platform/win32_text.h"
@@ -27,6 +28,13 @@ void writeConsole(HANDLE handle, std::wstring_view text) {
   }
 }
 
+// The same, for when the converted text cannot be had: a piece at a time,
+// through a buffer on the stack.
+void writeConsoleWithoutMemory(HANDLE handle, std::string_view text) {
+  wchar_t piece[kConsoleChunk];
+  while (!text.empty()) writeConsole(handle, {piece, wideFromUtf8Front(text, piece, kConsoleChunk)});
+}
+
 void writeBytes(HANDLE handle, std::string_view bytes) {
   while (!bytes.empty()) {
     const auto count = static_cast<DWORD>(std::min(bytes.size(), kFileChunk));
@@ -42,7 +50,11 @@ void writeText(HANDLE handle, std::string_view text) {
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
   DWORD mode = 0;
   if (GetConsoleMode(handle, &mode)) {
-    writeConsole(handle, wideFromUtf8(text));
+    try {
+      writeConsole(handle, wideFromUtf8(text));
+    } catch (const std::bad_alloc&) {
+      writeConsoleWithoutMemory(handle, text);
+    }
   } else {
     writeBytes(handle, text);
   }

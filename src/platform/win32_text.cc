@@ -29,14 +29,20 @@ void appendUtf8(std::string& out, char32_t c) {
   }
 }
 
-void appendUtf16(std::wstring& out, char32_t c) {
-  if (c < 0x10000) {
-    out += static_cast<wchar_t>(c);
-    return;
-  }
+// The UTF-16 units of the character at the front of `text`, which is removed.
+struct Utf16Units {
+  wchar_t unit[2];
+  size_t count;
+};
+
+Utf16Units takeUtf16Front(std::string_view& text) {
+  const Utf8Sequence sequence = decodeUtf8Front(text, Surrogates::kAccepted);
+  char32_t c = sequence.length == 0 ? kReplacement : sequence.value;
+  text.remove_prefix(sequence.length == 0 ? 1 : sequence.length);
+  if (c < 0x10000) return {{static_cast<wchar_t>(c), 0}, 1};
   c -= 0x10000;
-  out += static_cast<wchar_t>(0xD800 + (c >> 10));
-  out += static_cast<wchar_t>(0xDC00 + (c & 0x3FF));
+  return {{static_cast<wchar_t>(0xD800 + (c >> 10)), static_cast<wchar_t>(0xDC00 + (c & 0x3FF))},
+          2};
 }
 
 }  // namespace
@@ -59,16 +65,19 @@ std::wstring wideFromUtf8(std::string_view text) {
   std::wstring out;
   out.reserve(text.size());
   while (!text.empty()) {
-    const Utf8Sequence c = decodeUtf8Front(text, Surrogates::kAccepted);
-    if (c.length == 0) {
-      appendUtf16(out, kReplacement);
-      text.remove_prefix(1);
-      continue;
-    }
-    appendUtf16(out, c.value);
-    text.remove_prefix(c.length);
+    const Utf16Units units = takeUtf16Front(text);
+    out.append(units.unit, units.count);
   }
   return out;
+}
+
+size_t wideFromUtf8Front(std::string_view& text, wchar_t* out, size_t capacity) {
+  size_t used = 0;
+  while (!text.empty() && used + 2 <= capacity) {
+    const Utf16Units units = takeUtf16Front(text);
+    for (size_t i = 0; i < units.count; ++i) out[used++] = units.unit[i];
+  }
+  return used;
 }
 
 }  // namespace imgb64::platform

@@ -4,6 +4,7 @@
 // points), so a listed name can be opened again.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -17,5 +18,11 @@ std::string utf8FromWide(std::wstring_view text);
 // gives that surrogate back. Each byte that starts no well-formed sequence
 // (overlong, beyond U+10FFFF, cut short) becomes U+FFFD.
 std::wstring wideFromUtf8(std::string_view text);
+
+// wideFromUtf8 into a buffer of the caller's, for when memory cannot be had:
+// converts whole characters from the front of `text` while they fit in the
+// `capacity` units at `out` (at least 2), removes them from `text`, and
+// returns the count of units written.
+size_t wideFromUtf8Front(std::string_view& text, wchar_t* out, size_t capacity);
 
 }  // namespace imgb64::platform

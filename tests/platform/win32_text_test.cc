@@ -56,5 +56,27 @@ TEST(Win32Text, ReplacesEachByteThatStartsNoSequence) {
   }
 }
 
+// Piece by piece into a small buffer, each piece holds what the bytes it took
+// give alone, whole characters, and the pieces make the whole conversion.
+TEST(Win32Text, ConvertsIntoABufferOfTheCallersWholeCharactersAtATime) {
+  for (const TextCase& c : kRoundTrips) {
+    for (const size_t capacity : {size_t{2}, size_t{3}, size_t{5}}) {
+      std::string_view rest = c.utf8;
+      std::wstring pieces;
+      wchar_t buffer[5];
+      while (!rest.empty()) {
+        const std::string_view before = rest;
+        const size_t units = wideFromUtf8Front(rest, buffer, capacity);
+        ASSERT_GT(units, 0u) << c.what;
+        ASSERT_LE(units, capacity) << c.what;
+        const std::string_view taken = before.substr(0, before.size() - rest.size());
+        EXPECT_EQ(std::wstring(buffer, units), wideFromUtf8(taken)) << c.what << ", " << capacity;
+        pieces.append(buffer, units);
+      }
+      EXPECT_EQ(pieces, c.wide) << c.what << " in pieces of " << capacity;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace imgb64::platform
