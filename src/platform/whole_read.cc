@@ -69,7 +69,7 @@ Result<std::vector<uint8_t>> readOn(std::vector<uint8_t> content, size_t used, s
       return content;
     }
     if (!enlarge(content, nextStreamBuffer(content.size(), limit), take)) {
-      return failures.noMemory();
+      return failures.noMemory().causedByShortage();
     }
   }
 }
@@ -80,7 +80,9 @@ Result<std::vector<uint8_t>> readRegularFile(uint64_t size, const ReadSome& read
                                              const MemoryTake& take, const ReadFailures& failures) {
   if (size > kMaxInputBytes) return failures.tooLarge();
   std::vector<uint8_t> content;
-  if (!enlarge(content, static_cast<size_t>(size), take)) return failures.noMemory();
+  if (!enlarge(content, static_cast<size_t>(size), take)) {
+    return failures.noMemory().causedByShortage();
+  }
   Result<size_t> used = fill(content, 0, readSome);
   if (!used) return used.error();
   if (*used < content.size()) {
@@ -93,7 +95,7 @@ Result<std::vector<uint8_t>> readRegularFile(uint64_t size, const ReadSome& read
   if (size > 0) return failures.grew();
   // A file that tells no size, as those of /proc do, is read as a stream.
   if (!enlarge(content, nextStreamBuffer(0, kMaxInputBytes), take)) {
-    return failures.noMemory();
+    return failures.noMemory().causedByShortage();
   }
   content[0] = **next;
   return readOn(std::move(content), 1, kMaxInputBytes, readSome, take, failures);

@@ -128,8 +128,13 @@ TEST(ReadRegularFile, RefusesASizeBeyondTheLimitWithoutReadingOrCounting) {
 
 TEST(ReadRegularFile, ReportsABufferThatCannotBeAllocated) {
   PieceReader reader{kContent, 100000};
-  const testing::LargeAllocationsFail fail(5000);
-  EXPECT_EQ(text(readRegularFile(10000, std::ref(reader), {}, kFailures)), "error: no memory");
+  Result<std::vector<uint8_t>> read = Error("");
+  {
+    const testing::LargeAllocationsFail fail(5000);
+    read = readRegularFile(10000, std::ref(reader), {}, kFailures);
+  }
+  EXPECT_EQ(text(read), "error: no memory");
+  EXPECT_TRUE(read.error().memoryShortage());
   EXPECT_EQ(reader.calls, 0);
 }
 
@@ -172,8 +177,13 @@ TEST(ReadStream, GrowsUpToTheLimitAndNoFurther) {
 
 TEST(ReadStream, ReportsABufferThatCannotBeAllocated) {
   PieceReader reader{std::nullopt, 100000};
-  const testing::LargeAllocationsFail fail(100000);
-  EXPECT_EQ(text(readStream(kMaxInputBytes, std::ref(reader), {}, kFailures)), "error: no memory");
+  Result<std::vector<uint8_t>> read = Error("");
+  {
+    const testing::LargeAllocationsFail fail(100000);
+    read = readStream(kMaxInputBytes, std::ref(reader), {}, kFailures);
+  }
+  EXPECT_EQ(text(read), "error: no memory");
+  EXPECT_TRUE(read.error().memoryShortage());
 }
 
 }  // namespace
