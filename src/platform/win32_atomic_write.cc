@@ -2,18 +2,16 @@
 
 #include <windows.h>
 
-#include <algorithm>
 #include <atomic>
 
 #include "platform/os_error.h"
 #include "platform/win32_extended_path.h"
 #include "platform/win32_interrupt.h"
+#include "platform/win32_put_in_place.h"
+#include "platform/win32_whole_write.h"
 
 namespace imgb64::platform {
 namespace {
-
-// What one WriteFile call can take.
-constexpr size_t kWriteChunk = size_t{1} << 30;
 
 // What a replaced file passes on to the file that replaces it.
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
@@ -31,13 +29,27 @@ std::wstring temporaryName(const std::wstring& folder) {
          std::to_wstring(counter.fetch_add(1)) + L".tmp";
 }
 
-// Refuses a target that may not be replaced: a folder, a read-only file, or a
-// file that this process may not open for writing. The read-only attribute is
-// checked by itself because not every open honours it (wine running as root
-// opens and replaces such a file). The open leaves the target unchanged; a
-// symbolic link is checked itself, not its target. Gives the attributes that
-// the replacement keeps, none for a new file.
-Result<DWORD> checkTarget(const std::wstring& target, const std::string& path) {
+// The longest name, in UTF-16 units, that the file system of the open `file`
+// takes; 0 when it does not tell.
+DWORD longestNameOn(HANDLE file) {
+  DWORD longest = 0;
+  if (!GetVolumeInformationByHandleW(file, nullptr, 0, nullptr, &longest, nullptr, nullptr, 0)) {
+    return 0;
+  }
+  return longest;
+}
+
+// Refuses a target that may not be replaced: a name longer than `longestName`
+// (when known), a folder, a read-only file, or a file that this process may
+// not open for writing. The read-only attribute is checked by itself because
+// not every open honours it (wine running as root opens and replaces such a
+// file). The open leaves the target unchanged; a symbolic link is checked
+// itself, not its target. Gives the attributes that the replacement keeps,
+// none for a new file.
+Result<DWORD> checkTarget(const std::wstring& target, const std::string& path, DWORD longestName) {
+  if (longestName != 0 && target.size() - folderOf(target).size() > longestName) {
+    return systemFileError("open", path, ERROR_FILENAME_EXCED_RANGE);
+  }
   const DWORD attributes = GetFileAttributesW(target.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = GetLastError();
@@ -59,15 +71,16 @@ Result<DWORD> checkTarget(const std::wstring& target, const std::string& path) {
 
 // Creates the temporary file, registered for removal if the process is
 // interrupted before it is renamed or removed. The handler that removes it may
-// come while it is open, hence FILE_SHARE_DELETE.
+// come while it is open, hence FILE_SHARE_DELETE. Giving it the target's
+// attributes reads its own first, which takes FILE_READ_ATTRIBUTES.
 Result<HANDLE> createTemporary(const std::wstring& target, const std::string& path,
                                std::wstring& temporary) {
   const std::wstring folder = folderOf(target);
   for (;;) {
     temporary = temporaryName(folder);
     const HANDLE file = processTemporaries().create(temporary, [&temporary] {
-      return CreateFileW(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+      return CreateFileW(temporary.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_DELETE,
+                         nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     });
     if (file != INVALID_HANDLE_VALUE) return file;
     const DWORD error = GetLastError();
@@ -86,22 +99,11 @@ DWORD addAttributes(HANDLE file, DWORD kept) {
   return ERROR_SUCCESS;
 }
 
-DWORD writeAll(HANDLE file, std::string_view content) {
-  while (!content.empty()) {
-    const auto count = static_cast<DWORD>(std::min(content.size(), kWriteChunk));
-    DWORD written = 0;
-    if (!WriteFile(file, content.data(), count, &written, nullptr)) return GetLastError();
-    if (written == 0) return ERROR_WRITE_FAULT;
-    content.remove_prefix(written);
-  }
-  return ERROR_SUCCESS;
-}
-
 // The temporary file of one replacement, open and flushed until the commit.
 class Win32StagedFile : public StagedFile {
  public:
-  Win32StagedFile(std::wstring target, std::string path)
-      : target_(std::move(target)), path_(std::move(path)) {}
+  Win32StagedFile(std::wstring target, std::string path, Win32FileCalls& calls)
+      : target_(std::move(target)), path_(std::move(path)), calls_(calls) {}
   ~Win32StagedFile() override { discard(); }
   Win32StagedFile(const Win32StagedFile&) = delete;
   Win32StagedFile& operator=(const Win32StagedFile&) = delete;
@@ -114,7 +116,8 @@ class Win32StagedFile : public StagedFile {
       return;
     }
     file_ = *file;
-    if (const DWORD error = writeAll(file_, content); error != ERROR_SUCCESS) {
+    longestName_ = longestNameOn(file_);
+    if (const DWORD error = writeWhole(file_, content); error != ERROR_SUCCESS) {
       staged_ = systemFileError("write", path_, error);
     } else if (!FlushFileBuffers(file_)) {
       staged_ = systemFileError("write", path_, GetLastError());
@@ -123,21 +126,20 @@ class Win32StagedFile : public StagedFile {
   }
 
   Status commit() override {
-    Result<DWORD> kept = checkTarget(target_, path_);
+    Result<DWORD> kept = checkTarget(target_, path_, longestName_);
     if (!kept) {
       discard();
       return kept.error();
     }
     if (!staged_) return staged_;
     Status done = finish(*kept);
-    if (done) forget();
     discard();
     return done;
   }
 
  private:
-  // Gives the file the attributes it keeps of the target, closes it and moves
-  // it into the target's place.
+  // Gives the file the attributes it keeps of the target, closes it and puts
+  // it in the target's place (see putInPlace), which an interruption waits for.
   Status finish(DWORD kept) {
     if (kept != 0) {
       if (const DWORD error = addAttributes(file_, kept); error != ERROR_SUCCESS) {
@@ -147,10 +149,12 @@ class Win32StagedFile : public StagedFile {
     const BOOL closed = CloseHandle(file_);
     file_ = INVALID_HANDLE_VALUE;
     if (!closed) return systemFileError("close", path_, GetLastError());
-    if (!MoveFileExW(temporary_.c_str(), target_.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      return systemFileError("rename", path_, GetLastError());
-    }
+    Result<Placement> placed = [this] {
+      const std::unique_lock<std::mutex> held = processTemporaries().holdRemoval();
+      return putInPlace(temporary_, target_, path_, calls_);
+    }();
+    if (!placed) return placed.error();
+    if (*placed == Placement::kRenamed) forget();
     return Status::success();
   }
 
@@ -170,15 +174,18 @@ class Win32StagedFile : public StagedFile {
 
   std::wstring target_;
   std::string path_;
+  Win32FileCalls& calls_;
   std::wstring temporary_;
   HANDLE file_ = INVALID_HANDLE_VALUE;
+  DWORD longestName_ = 0;
   Status staged_;
 };
 
 }  // namespace
 
-std::unique_ptr<StagedFile> stageReplacement(const std::string& path, std::string_view content) {
-  auto staged = std::make_unique<Win32StagedFile>(extendedPath(path), path);
+std::unique_ptr<StagedFile> stageReplacement(const std::string& path, std::string_view content,
+                                             Win32FileCalls& calls) {
+  auto staged = std::make_unique<Win32StagedFile>(extendedPath(path), path, calls);
   staged->stage(content);
   return staged;
 }

@@ -38,6 +38,10 @@ void TemporaryRegistry::removeAll() {
   for (const std::wstring& path : paths_) DeleteFileW(path.c_str());
 }
 
+std::unique_lock<std::mutex> TemporaryRegistry::holdRemoval() {
+  return std::unique_lock<std::mutex>(lock_);
+}
+
 TemporaryRegistry& processTemporaries() {
   // Never destroyed: the handler may still use it while the process ends.
   static TemporaryRegistry* const registry = new TemporaryRegistry;

@@ -34,6 +34,12 @@ class TemporaryRegistry {
   // the process ends; for that it must be open with FILE_SHARE_DELETE.
   void removeAll();
 
+  // Keeps removeAll waiting, and with it the end of the process by an event,
+  // until the lock is dropped: for a step that an interruption must not cut
+  // short, such as writing a target in place. The holder calls none of the
+  // other functions meanwhile.
+  std::unique_lock<std::mutex> holdRemoval();
+
  private:
   std::mutex lock_;
   bool ending_ = false;

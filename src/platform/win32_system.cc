@@ -116,8 +116,8 @@ class Win32System : public System {
     return stageReplacement(path, content);
   }
 
-  // Every replacement is moved into place with write-through, so that there is
-  // nothing left to flush.
+  // Every replacement is renamed into place with write-through or written in
+  // place and flushed, so that there is nothing left to flush.
   void syncFolder(const std::string&) override {}
 };
 

@@ -146,6 +146,59 @@ TEST(Win32StagedFile, RefusesATargetThatBecameReadOnlyOrAFolder) {
   }
 }
 
+// Editors, viewers, indexers and servers hold files open so.
+TEST(Win32ReplaceFile, ReplacesAFileHeldOpenByAProgramThatLetsOthersWrite) {
+  for (const DWORD share : {DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE},
+                            DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE}}) {
+    ScratchFolder root;
+    const fs::path target = root / "salida.base64";
+    writeFile(target, "un texto anterior mucho más largo");
+    const HANDLE holder = CreateFileW(target.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    const Status status = replaceFile(utf8Of(target), "nuevo");
+    CloseHandle(holder);
+    ASSERT_TRUE(status.ok()) << share << ": " << status.error().text();
+    EXPECT_EQ(readFile(target), "nuevo") << share;
+    EXPECT_EQ(listNames(root.path()), std::vector<std::string>{"salida.base64"}) << share;
+  }
+}
+
+TEST(Win32ReplaceFile, RefusesAFileHeldOpenByAProgramThatLetsNoOneElseWrite) {
+  for (const DWORD share :
+       {DWORD{0}, DWORD{FILE_SHARE_READ}, DWORD{FILE_SHARE_READ | FILE_SHARE_DELETE}}) {
+    ScratchFolder root;
+    const fs::path target = root / "salida.base64";
+    writeFile(target, "viejo");
+    const HANDLE holder = CreateFileW(target.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    const Status status = replaceFile(utf8Of(target), "nuevo");
+    CloseHandle(holder);
+    ASSERT_FALSE(status.ok()) << share;
+    EXPECT_EQ(status.error().text(),
+              "open " + utf8Of(target) + ": " + describeSystemError(ERROR_SHARING_VIOLATION))
+        << share;
+    EXPECT_EQ(readFile(target), "viejo") << share;
+    EXPECT_EQ(listNames(root.path()), std::vector<std::string>{"salida.base64"}) << share;
+  }
+}
+
+// The file systems that Windows and wine use take names of up to 255 units.
+TEST(Win32ReplaceFile, RefusesANameLongerThanTheFileSystemTakesAtOpen) {
+  ScratchFolder root;
+  const fs::path longest = root / std::string(255, 'm');
+  const fs::path tooLong = root / (std::string(251, 'n') + ".base64");
+  const Status refused = replaceFile(utf8Of(tooLong), "nuevo");
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().text(),
+            "open " + utf8Of(tooLong) + ": " + describeSystemError(ERROR_FILENAME_EXCED_RANGE));
+  const Status written = replaceFile(utf8Of(longest), "QUJD");
+  ASSERT_TRUE(written.ok()) << written.error().text();
+  EXPECT_EQ(readFile(longest), "QUJD");
+  EXPECT_EQ(listNames(root.path()), std::vector<std::string>{std::string(255, 'm')});
+}
+
 // Such names would be devices, and the long path beyond the usual limit of 260
 // characters, were the paths given to the system in their usual form.
 TEST(Win32ReplaceFile, WritesFilesNamedLikeDevicesAndUnderLongPaths) {

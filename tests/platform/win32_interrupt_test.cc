@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 
 #include "support/files.h"
@@ -87,6 +89,31 @@ TEST(Win32TemporaryRegistry, AFileBeingCreatedWhenTheHandlerComesIsRemoved) {
   CloseHandle(creating);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   CloseHandle(file);
+  EXPECT_FALSE(fs::exists(path));
+}
+
+// A file is being written in place when the handler comes: the handler waits
+// for the write to end before it removes the files and lets the process end.
+TEST(Win32TemporaryRegistry, TheHandlerWaitsWhileRemovalIsHeld) {
+  ScratchFolder root;
+  TemporaryRegistry registry;
+  const fs::path path = root / ".imgb64-1-0.tmp";
+  const HANDLE file = createTemporary(registry, path);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  CloseHandle(file);
+  std::atomic<bool> removed{false};
+  std::thread handler;
+  {
+    const std::unique_lock<std::mutex> held = registry.holdRemoval();
+    handler = std::thread([&] {
+      registry.removeAll();
+      removed = true;
+    });
+    Sleep(200);
+    EXPECT_FALSE(removed);
+    EXPECT_TRUE(fs::exists(path));
+  }
+  handler.join();
   EXPECT_FALSE(fs::exists(path));
 }
 
