@@ -60,7 +60,10 @@ class StagedFile {
   // is at the commit: one that may not be replaced is refused at "open" and left
   // as it was, whatever befell the staging; only then is a failure of the
   // staging reported. A failure reads "OP PATH: description" with OP "open",
-  // "write", "close" or "rename".
+  // "write", "close" or "rename". A failure leaves the target as it was, but
+  // for one case on Windows: a target that another program holds open while
+  // letting others write is written over in place, as a last resort, and a
+  // "write" failure midway leaves it partly written (win32_put_in_place.h).
   virtual Status commit() = 0;
 };
 
