@@ -1,11 +1,13 @@
 // What an embedded colour profile costs: the whole conversion of the photo
 // (IMGB64_BENCH_PHOTO) as it is, tagged sRGB, and tagged Display P3, side by
 // side (run with --benchmark_enable_random_interleaving and repetitions for
-// medians); and the two places the colour can be converted, before
-// resampling (every source row) and after (the canvas), on the P3 photo.
+// medians); the two places the colour can be converted, before resampling
+// (every source row) and after (the canvas), on the P3 photo; and a folder of
+// small photos whose profiles take turns, which the cache of transforms serves.
 #include <benchmark/benchmark.h>
 
 #include "bench_support.h"
+#include "codec/jpeg/encoder.h"
 #include "colour/converted_rows.h"
 #include "colour/to_srgb.h"
 #include "convert/conversion.h"
@@ -107,6 +109,37 @@ BENCHMARK(BM_CanvasCopy)->Unit(benchmark::kMillisecond);
 
 void BM_CanvasCopyAndColour(benchmark::State& state) { runCanvasOnly(state, true); }
 BENCHMARK(BM_CanvasCopyAndColour)->Unit(benchmark::kMillisecond);
+
+// 200 JPEGs of 160 x 120, tagged in turn with one of `state.range(0)`
+// profiles (P3 primaries, gamma 2 + i / 20), converted one after another: the
+// transform of each profile is made once while the cache keeps them all.
+void BM_ConvertProfilesInTurn(benchmark::State& state) {
+  constexpr int64_t kImages = 200;
+  image::Image raster = image::makeImage(160, 120, image::Layout::kRgba8);
+  for (size_t i = 0; i < raster.pixels.size(); ++i) {
+    raster.pixels[i] = static_cast<uint8_t>(i % 4 == 3 ? 255 : (i * 7) % 251);
+  }
+  const std::vector<uint8_t> jpeg = codec::encodeJpeg(raster, 90).value();
+  std::vector<std::vector<uint8_t>> images;
+  for (int64_t i = 0; i < state.range(0); ++i) {
+    const cmsCIExyYTRIPLE p3{{0.680, 0.320, 1.0}, {0.265, 0.690, 1.0}, {0.150, 0.060, 1.0}};
+    const double gamma = 2.0 + static_cast<double>(i) / 20;
+    images.push_back(withProfile(jpeg, rgbProfile(p3, cmsBuildGamma(nullptr, gamma))));
+  }
+  const convert::ConversionSettings settings{.maxWidth = kFitWidth, .maxHeight = 0, .quality = 80};
+  for (auto _ : state) {
+    for (int64_t i = 0; i < kImages; ++i) {
+      Result<std::string> base64 =
+          convert::convertToBase64(images[static_cast<size_t>(i) % images.size()], settings);
+      if (!base64) {
+        state.SkipWithError(base64.error().text().c_str());
+        return;
+      }
+      benchmark::DoNotOptimize(base64->data());
+    }
+  }
+}
+BENCHMARK(BM_ConvertProfilesInTurn)->Arg(8)->Arg(9)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace imgb64::bench

@@ -65,6 +65,13 @@ void Transform::convertRgba8(const uint8_t* in, uint8_t* out, size_t pixels) con
   cmsDoTransform(library.get(), in, out, static_cast<cmsUInt32Number>(pixels));
 }
 
+size_t Transform::heldBytes() const {
+  size_t bytes = sizeof(Transform) + gray8.capacity() + gray16.capacity() * sizeof(uint16_t);
+  if (affine) bytes += affine->encode.capacity();
+  if (library) bytes += kLibraryTransformBytes;
+  return bytes;
+}
+
 Result<std::unique_ptr<Transform>> makeTransform(cmsContext context, cmsHPROFILE source,
                                                  cmsHPROFILE target, const image::ImageInfo& info,
                                                  Stage stage, cmsUInt32Number intent) {

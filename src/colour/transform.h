@@ -20,10 +20,23 @@
 
 namespace imgb64::colour {
 
+// What a transform of the library holds at most, as an estimate: for the 8- and
+// 16-bit pixel formats of the tool it resamples the whole conversion into one
+// table of 16-bit outputs, 17^4 points for CMYK (490 KiB) and 33^3 for RGB
+// (213 KiB), or joins a conversion of curves alone into tables of 65536
+// entries per channel (384 KiB), beside curves and bookkeeping of a few tens
+// of KiB. Measured: 490 KiB for the CMYK fixture, 151 to 241 KiB for
+// matrix-and-curves and table profiles of RGB.
+inline constexpr size_t kLibraryTransformBytes = size_t{512} << 10;
+
 class Transform {
  public:
   // `pixels` RGBA pixels of `in` to `out` (which may be `in`), alpha kept.
   void convertRgba8(const uint8_t* in, uint8_t* out, size_t pixels) const;
+
+  // The bytes that this transform holds: its own tables exactly, and the
+  // library's transform at kLibraryTransformBytes.
+  size_t heldBytes() const;
 
   LibraryTransform library;
   std::optional<AffineRgb> affine;
