@@ -7,6 +7,8 @@
 #include <libdeflate.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -105,8 +107,7 @@ struct CloseProfile {
 };
 using Profile = std::unique_ptr<void, CloseProfile>;
 
-Profile openProfile(const std::string& name) {
-  const Bytes bytes = colour(name);
+Profile openProfile(const Bytes& bytes) {
   return Profile(cmsOpenProfileFromMem(bytes.data(), static_cast<cmsUInt32Number>(bytes.size())));
 }
 
@@ -118,17 +119,19 @@ cmsUInt32Number intentFor(cmsHPROFILE profile) {
 
 // Little CMS's own transform of straight RGBA pixels (grey: R) by `profile`
 // to sRGB, alpha kept; grey goes to sRGB's RGB, whose R, G, B are then equal.
-Bytes toSrgb(const Pixels& pixels, const std::string& profileName, bool grayProfile) {
+// With black-point compensation unless told otherwise.
+Bytes toSrgb(const Pixels& pixels, const Bytes& profile, bool grayProfile,
+             cmsUInt32Number flags = cmsFLAGS_BLACKPOINTCOMPENSATION) {
   const Bytes& rgba = pixels.rgba;
   const bool wide = !pixels.rgb16.empty();
-  const Profile source = openProfile(profileName);
+  const Profile source = openProfile(profile);
   const Profile srgb(cmsCreate_sRGBProfile());
   const cmsUInt32Number in =
       grayProfile ? (COLORSPACE_SH(PT_GRAY) | CHANNELS_SH(1) | BYTES_SH(1) | EXTRA_SH(3))
                   : (wide ? TYPE_RGB_16 : TYPE_RGBA_8);
   cmsHTRANSFORM t =
       cmsCreateTransform(source.get(), in, srgb.get(), TYPE_RGBA_8, intentFor(source.get()),
-                         cmsFLAGS_BLACKPOINTCOMPENSATION | (wide ? 0 : cmsFLAGS_COPY_ALPHA));
+                         flags | (wide ? 0 : cmsFLAGS_COPY_ALPHA));
   EXPECT_NE(t, nullptr);
   Bytes out(rgba.size());
   const void* from = wide ? static_cast<const void*>(pixels.rgb16.data()) : rgba.data();
@@ -170,46 +173,56 @@ Bytes asJpegOutput(const Bytes& rgba, int64_t width, int64_t height) {
   return decoded(codec::encodeJpeg(raster, 100).value()).rgba;
 }
 
-struct ConvertedCase {
-  const char* name;
-  const char* tagged;    // the fixture with the profile
-  const char* untagged;  // the same pixels without a profile
-  const char* profile;
+bool isJpeg(const std::string& name) { return name.ends_with(".jpg"); }
+
+// How the output of an image with a profile is checked against Little CMS.
+struct Expectation {
   bool grayProfile;
   int64_t width;  // 20 resizes the 48 x 32 fixtures, 800 keeps their size
   int tolerance;  // the largest difference allowed
   int apart;      // what the untagged pixels differ by at least
 };
 
-bool isJpeg(const std::string& name) { return name.ends_with(".jpg"); }
+// The output of `tagged`, the fixture `untagged` with `profile` embedded, is
+// Little CMS's transform of what the untagged twin gives today (the canvas or
+// the image at its size: the PNG output itself; for JPEG, whose output is
+// re-encoded, the raster before encoding), within the tolerance; the untagged
+// pixels are much further away.
+void expectLittleCmsColours(const Bytes& tagged, const std::string& untagged, const Bytes& profile,
+                            const Expectation& e) {
+  const int quality = 100;
+  const Pixels output = decoded(decodeBase64(convertOrDie(tagged, e.width, quality)));
+  const Pixels twin = isJpeg(untagged)
+                          ? rasterOf(colour(untagged), output.width, output.height)
+                          : decoded(decodeBase64(convertOrDie(colour(untagged), e.width, quality)));
+  ASSERT_EQ(output.width, twin.width);
+  ASSERT_EQ(output.height, twin.height);
+  if (!isJpeg(untagged)) {
+    EXPECT_EQ(output.gray, twin.gray);
+  }
+  Bytes expected = toSrgb(twin, profile, e.grayProfile);
+  Pixels before = twin;
+  if (isJpeg(untagged) && !output.gray) {
+    expected = asJpegOutput(expected, output.width, output.height);
+    before.rgba = asJpegOutput(before.rgba, output.width, output.height);
+  }
+  EXPECT_LE(differenceOf(output, expected).largest, e.tolerance);
+  EXPECT_GE(differenceOf(before, expected).largest, e.apart);
+}
+
+struct ConvertedCase {
+  const char* name;
+  const char* tagged;    // the fixture with the profile
+  const char* untagged;  // the same pixels without a profile
+  const char* profile;
+  Expectation expectation;
+};
 
 class Converted : public ::testing::TestWithParam<ConvertedCase> {};
 
-// The output of the tagged image is Little CMS's transform of what its
-// untagged twin gives today (the canvas or the image at its size: the PNG
-// output itself; for JPEG, whose output is re-encoded, the raster before
-// encoding), within the tolerance; the untagged pixels are much further away.
 TEST_P(Converted, MatchesLittleCmsOnTheSameCanvas) {
   const ConvertedCase& c = GetParam();
-  const int quality = 100;
-  const Pixels tagged = decoded(decodeBase64(convertOrDie(colour(c.tagged), c.width, quality)));
-  const Pixels untagged =
-      isJpeg(c.untagged)
-          ? rasterOf(colour(c.untagged), tagged.width, tagged.height)
-          : decoded(decodeBase64(convertOrDie(colour(c.untagged), c.width, quality)));
-  ASSERT_EQ(tagged.width, untagged.width);
-  ASSERT_EQ(tagged.height, untagged.height);
-  if (!isJpeg(c.untagged)) {
-    EXPECT_EQ(tagged.gray, untagged.gray);
-  }
-  Bytes expected = toSrgb(untagged, c.profile, c.grayProfile);
-  Pixels before = untagged;
-  if (isJpeg(c.tagged) && !tagged.gray) {
-    expected = asJpegOutput(expected, tagged.width, tagged.height);
-    before.rgba = asJpegOutput(before.rgba, tagged.width, tagged.height);
-  }
-  EXPECT_LE(differenceOf(tagged, expected).largest, c.tolerance);
-  EXPECT_GE(differenceOf(before, expected).largest, c.apart);
+  expectLittleCmsColours(colour(c.tagged), c.untagged, colour(c.profile), c.expectation);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -449,9 +462,195 @@ TEST(Unchanged, TheSameProfilesWellFormedConvert) {
   }
 }
 
+// ---- Profiles made by Little CMS, through the tool's own path ----
+
+// The fixture with the profile embedded: an iCCP chunk or an APP2 segment.
+Bytes withProfile(const std::string& twin, const Bytes& profile) {
+  if (isJpeg(twin)) return withApp2(colour(twin), iccChunks(profile, 1));
+  return withChunks(colour(twin), {iccpChunk(zlib(profile))});
+}
+
+Bytes savedProfile(cmsHPROFILE profile) {
+  cmsUInt32Number size = 0;
+  EXPECT_TRUE(cmsSaveProfileToMem(profile, nullptr, &size));
+  Bytes bytes(size);
+  EXPECT_TRUE(cmsSaveProfileToMem(profile, bytes.data(), &size));
+  cmsCloseProfile(profile);
+  return bytes;
+}
+
+// A matrix-and-curves profile of a gamut inside sRGB's, sRGB's primaries
+// drawn 15% towards its white (D65), and gamma 2.2: its colours need no
+// clipping, so that Little CMS's own 8-bit tables of a profile built on it
+// are within a level of its exact transform.
+cmsHPROFILE narrowRgb() {
+  const cmsCIExyY d65{0.3127, 0.3290, 1.0};
+  const auto inward = [&](double x, double y) {
+    return cmsCIExyY{x + 0.15 * (d65.x - x), y + 0.15 * (d65.y - y), 1.0};
+  };
+  const cmsCIExyYTRIPLE primaries{inward(0.64, 0.33), inward(0.30, 0.60), inward(0.15, 0.06)};
+  cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
+  cmsToneCurve* curves[3] = {gamma, gamma, gamma};
+  cmsHPROFILE profile = cmsCreateRGBProfile(&d65, &primaries, curves);
+  cmsFreeToneCurve(gamma);
+  return profile;
+}
+
+// narrowRgb's columns of XYZ (D50) as the library's pipelines carry XYZ:
+// divided by the largest number its 16-bit encoding holds, 1 + 32767/32768.
+std::array<cmsCIEXYZ, 3> narrowColorants() {
+  const Profile narrow(narrowRgb());
+  std::array<cmsCIEXYZ, 3> columns{};
+  const cmsTagSignature tags[3] = {cmsSigRedColorantTag, cmsSigGreenColorantTag,
+                                   cmsSigBlueColorantTag};
+  for (size_t c = 0; c < 3; ++c) {
+    columns[c] = *static_cast<const cmsCIEXYZ*>(cmsReadTag(narrow.get(), tags[c]));
+    for (double* v : {&columns[c].X, &columns[c].Y, &columns[c].Z}) *v /= 1 + 32767.0 / 32768;
+  }
+  return columns;
+}
+
+// A stage of the same curve on each of the three channels.
+cmsStage* curvesOf(cmsToneCurve* curve) {
+  cmsToneCurve* curves[3] = {curve, curve, curve};
+  cmsStage* stage = cmsStageAllocToneCurves(nullptr, 3, curves);
+  cmsFreeToneCurve(curve);
+  return stage;
+}
+
+// narrowRgb with its black raised to 4% of its white, as A2B1 alone (device
+// to XYZ: gamma 2.2, then the matrix and an offset), so that the profile
+// offers relative colorimetric and no perceptual intent.
+Bytes raisedBlack() {
+  constexpr double kBlack = 0.04;
+  const std::array<cmsCIEXYZ, 3> columns = narrowColorants();
+  double matrix[9];
+  double offset[3];
+  for (size_t c = 0; c < 3; ++c) {
+    const cmsCIEXYZ& xyz = columns[c];
+    matrix[c] = (1 - kBlack) * xyz.X;
+    matrix[3 + c] = (1 - kBlack) * xyz.Y;
+    matrix[6 + c] = (1 - kBlack) * xyz.Z;
+  }
+  offset[0] = kBlack * (columns[0].X + columns[1].X + columns[2].X);
+  offset[1] = kBlack * (columns[0].Y + columns[1].Y + columns[2].Y);
+  offset[2] = kBlack * (columns[0].Z + columns[1].Z + columns[2].Z);
+  cmsPipeline* lut = cmsPipelineAlloc(nullptr, 3, 3);
+  cmsPipelineInsertStage(lut, cmsAT_END, curvesOf(cmsBuildGamma(nullptr, 2.2)));
+  cmsPipelineInsertStage(lut, cmsAT_END, cmsStageAllocMatrix(nullptr, 3, 3, matrix, offset));
+  cmsPipelineInsertStage(lut, cmsAT_END, curvesOf(cmsBuildGamma(nullptr, 1.0)));
+  cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
+  cmsSetProfileVersion(profile, 4.3);  // whose A2B tags hold a matrix's offset
+  cmsSetDeviceClass(profile, cmsSigDisplayClass);
+  cmsSetColorSpace(profile, cmsSigRgbData);
+  cmsSetPCS(profile, cmsSigXYZData);
+  EXPECT_TRUE(cmsWriteTag(profile, cmsSigAToB1Tag, lut));
+  cmsPipelineFree(lut);
+  return savedProfile(profile);
+}
+
+// XYZ of an RGB sample whose channels bleed into one another, which no
+// matrix and curves can give: red counts for half where green is 0, ...
+int crosstalk(const cmsUInt16Number in[], cmsUInt16Number out[], void* columns) {
+  double v[3];
+  for (size_t c = 0; c < 3; ++c) v[c] = std::pow(in[c] / 65535.0, 2.2);
+  const double mixed[3] = {v[0] * (0.5 + 0.5 * v[1]), v[1] * (0.5 + 0.5 * v[2]),
+                           v[2] * (0.5 + 0.5 * v[0])};
+  const auto* xyz = static_cast<const std::array<cmsCIEXYZ, 3>*>(columns);
+  for (size_t k = 0; k < 3; ++k) {
+    double sum = 0;
+    for (size_t c = 0; c < 3; ++c) {
+      const cmsCIEXYZ& column = (*xyz)[c];
+      sum += mixed[c] * (k == 0 ? column.X : k == 1 ? column.Y : column.Z);
+    }
+    out[k] = static_cast<cmsUInt16Number>(std::lround(std::clamp(sum, 0.0, 1.0) * 65535));
+  }
+  return 1;
+}
+
+// An RGB profile whose A2B0 is a table of 9 x 9 x 9 points of crosstalk, on
+// narrowRgb's colorants and curves (the tags of a matrix-and-curves profile,
+// which the table overrides) or alone.
+Bytes tableProfile(bool withMatrixTags) {
+  std::array<cmsCIEXYZ, 3> columns = narrowColorants();
+  cmsStage* table = cmsStageAllocCLut16bit(nullptr, 9, 3, 3, nullptr);
+  EXPECT_TRUE(cmsStageSampleCLut16bit(table, crosstalk, &columns, 0));
+  cmsPipeline* lut = cmsPipelineAlloc(nullptr, 3, 3);
+  cmsPipelineInsertStage(lut, cmsAT_END, curvesOf(cmsBuildGamma(nullptr, 1.0)));
+  cmsPipelineInsertStage(lut, cmsAT_END, table);
+  cmsPipelineInsertStage(lut, cmsAT_END, curvesOf(cmsBuildGamma(nullptr, 1.0)));
+  cmsHPROFILE profile = withMatrixTags ? narrowRgb() : cmsCreateProfilePlaceholder(nullptr);
+  cmsSetProfileVersion(profile, 4.3);
+  cmsSetDeviceClass(profile, cmsSigDisplayClass);
+  cmsSetColorSpace(profile, cmsSigRgbData);
+  cmsSetPCS(profile, cmsSigXYZData);
+  EXPECT_TRUE(cmsWriteTag(profile, cmsSigAToB0Tag, lut));
+  cmsPipelineFree(lut);
+  EXPECT_EQ(cmsIsMatrixShaper(profile), withMatrixTags);
+  return savedProfile(profile);
+}
+
+struct MadeCase {
+  const char* name;
+  const char* twin;  // the fixture that the profile is embedded in
+  int64_t width;
+  int tolerance;
+};
+
+const MadeCase kMadeCases[] = {
+    {"png_rows", "rgb.png", 800, 1},   // 8-bit RGBA rows
+    {"png_canvas", "rgb.png", 20, 1},  // the canvas
+    {"jpeg_rows", "rgb.jpg", 800, 2},  // 16-bit RGB from YCbCr
+};
+
+// Black-point compensation: the profile's black, raised, is sRGB's black, as
+// in Little CMS's transform made with cmsFLAGS_BLACKPOINTCOMPENSATION at the
+// relative colorimetric intent, the only one the profile has; without it the
+// colours are far away.
+TEST(MadeProfile, ARaisedBlackIsCompensated) {
+  const Bytes profile = raisedBlack();
+  ASSERT_EQ(intentFor(openProfile(profile).get()), INTENT_RELATIVE_COLORIMETRIC);
+  const Pixels rgb = decoded(colour("rgb.png"));
+  Pixels compensated = rgb;
+  compensated.rgba = toSrgb(rgb, profile, false);
+  EXPECT_GE(differenceOf(compensated, toSrgb(rgb, profile, false, 0)).largest, 20);
+  for (const MadeCase& c : kMadeCases) {
+    SCOPED_TRACE(c.name);
+    expectLittleCmsColours(withProfile(c.twin, profile), c.twin, profile,
+                           {false, c.width, c.tolerance, 20});
+  }
+}
+
+// A profile of tables is converted as Little CMS converts it, not by the
+// integer tables of matrix-and-curves profiles, which would miss the
+// crosstalk, whether or not it has the tags of one.
+TEST(MadeProfile, ATableProfileIsConvertedByTheLibrary) {
+  for (const bool withMatrixTags : {false, true}) {
+    const Bytes profile = tableProfile(withMatrixTags);
+    for (const MadeCase& c : kMadeCases) {
+      SCOPED_TRACE(std::string(c.name) + (withMatrixTags ? " with matrix tags" : ""));
+      expectLittleCmsColours(withProfile(c.twin, profile), c.twin, profile,
+                             {false, c.width, c.tolerance, 20});
+    }
+  }
+}
+
+// The JPEG with the second of its profile's creation time changed, which
+// Little CMS ignores: a profile whose transform the cache of the process holds
+// from no earlier test.
+Bytes withProfileMadeLater(Bytes jpeg) {
+  constexpr size_t kProfileStart = 14;  // after the chunk's name and numbers
+  constexpr size_t kSecond = 35;        // the low byte of the header's seconds
+  const std::string name("ICC_PROFILE", 12);
+  const auto chunk = std::search(jpeg.begin(), jpeg.end(), name.begin(), name.end());
+  EXPECT_NE(chunk, jpeg.end());
+  chunk[kProfileStart + kSecond] ^= 1;
+  return jpeg;
+}
+
 // Memory that the colour library cannot have fails the image, as any other.
 TEST(ColourMemory, AFailedAllocationIsTheImagesError) {
-  const Bytes content = colour("cmyk-cmyk.jpg");
+  const Bytes content = withProfileMadeLater(colour("cmyk-cmyk.jpg"));
   Result<std::string> base64 = Error("not run");
   {
     // The profile (183 KiB) is read; the transform's table of CMYK (about
