@@ -63,8 +63,7 @@ void printProcessedCount(platform::System& system, int64_t processed) {
   writeLine(system, {"\n", Decimal(processed).text(), kProcessedCount});
 }
 
-void printModuleWritten(platform::System& system, std::string_view moduleName,
-                        int64_t processed) {
+void printModuleWritten(platform::System& system, std::string_view moduleName, int64_t processed) {
   writeLine(system, {"\n✓ Archivo generado: ", moduleName, "\n", Decimal(processed).text(),
                      kProcessedCount});
 }

@@ -30,8 +30,7 @@ void printAdded(platform::System& system, std::string_view exportName);
 void printProcessedCount(platform::System& system, int64_t processed);
 
 // The folder module's closing lines: its name and the count.
-void printModuleWritten(platform::System& system, std::string_view moduleName,
-                        int64_t processed);
+void printModuleWritten(platform::System& system, std::string_view moduleName, int64_t processed);
 
 // The folder module's closing line when no image was added.
 void printNoImagesFound(platform::System& system);

@@ -59,7 +59,7 @@ class MemoryBudget {
   std::condition_variable changed_;
   const size_t capacity_;
   size_t used_ = 0;
-  size_t holders_ = 0;  // conversions whose share is not empty
+  size_t holders_ = 0;     // conversions whose share is not empty
   uint64_t admitted_ = 0;  // first takes admitted so far
   size_t aloneWaiting_ = 0;
   bool aloneRuns_ = false;

@@ -19,11 +19,13 @@ struct RunCapacity {
 // else bounds it.
 inline constexpr size_t kRunMemoryBudget = size_t{1} << 30;
 
-// Under a limit, the workers' stacks take at most a part of what is left
-// (1/kStacksShare), and the conversions' budget is a part (1/kBudgetShare) of
-// what the stacks leave: the rest is for what the budget does not count, the
-// allocator's own overhead, the libraries' small allocations, the results
-// that wait to be written and a collected module's text.
+// Under a limit, the colour library's cache of transforms is set aside first,
+// since it fills as the run goes; the workers' stacks take at most a part of
+// what is left (1/kStacksShare), and the conversions' budget is a part
+// (1/kBudgetShare) of what the stacks leave: the rest is for what the budget
+// does not count, the allocator's own overhead, the libraries' small
+// allocations, the results that wait to be written and a collected module's
+// text.
 inline constexpr size_t kStacksShare = 4;
 inline constexpr size_t kBudgetShare = 2;
 
