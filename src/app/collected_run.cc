@@ -1,7 +1,6 @@
 #include "app/collected_run.h"
 
 #include <cstdint>
-#include <new>
 #include <string>
 
 #include "app/console_lines.h"
@@ -11,6 +10,8 @@
 #include "app/memory_budget.h"
 #include "app/ordered_work.h"
 #include "app/run_capacity.h"
+#include "base/out_of_memory.h"
+#include "convert/step_contexts.h"
 #include "platform/paths.h"
 #include "tsout/collected_module.h"
 #include "tsout/var_name.h"
@@ -18,27 +19,18 @@
 namespace imgb64::app {
 namespace {
 
-constexpr const char* kEncodeContext = "error al codificar imagen";
-
 // Adds one image's entry to the module: the name written, or the failure.
 Result<std::string> addToModule(tsout::CollectedModule& module, const SelectedImage& image,
                                 const std::string& base64) {
-  try {
-    return module.add(tsout::generateVarName(image.name), base64);
-  } catch (const std::bad_alloc&) {
-    return Error::outOfMemory();
-  }
+  return catchOutOfMemory([&] { return module.add(tsout::generateVarName(image.name), base64); });
 }
 
 // Writes the whole module at once; memory that cannot be had reads as the
 // write's failure.
 Status writeModule(platform::System& system, const std::string& outputPath,
                    tsout::CollectedModule&& module) {
-  try {
-    return system.writeFileAtomic(outputPath, std::move(module).finish());
-  } catch (const std::bad_alloc&) {
-    return Error::outOfMemory();
-  }
+  return catchOutOfMemory(
+      [&] { return system.writeFileAtomic(outputPath, std::move(module).finish()); });
 }
 
 }  // namespace
@@ -62,7 +54,7 @@ int runCollected(const std::vector<platform::DirEntry>& entries, const Config& c
     }
     Result<std::string> name = addToModule(module, images[i], *base64);
     if (!name) {
-      printImageFailure(system, name.error().wrap(kEncodeContext));
+      printImageFailure(system, name.error().wrap(convert::kEncodeContext));
       return;
     }
     printAdded(system, *name);

@@ -1,10 +1,11 @@
 #include "app/image_conversion.h"
 
-#include <new>
 #include <string_view>
 #include <utility>
 
+#include "base/out_of_memory.h"
 #include "convert/conversion.h"
+#include "convert/step_contexts.h"
 #include "platform/paths.h"
 #include "tsout/export_names.h"
 #include "tsout/module_text.h"
@@ -13,12 +14,10 @@
 namespace imgb64::app {
 namespace {
 
-constexpr const char* kOpenContext = "error al abrir archivo";
-constexpr const char* kDecodeContext = "error al decodificar imagen";
-constexpr const char* kEncodeContext = "error al codificar imagen";
-constexpr const char* kSaveContext = "error al guardar archivo";
-
-Error outOfMemory(const char* context) { return Error::outOfMemory().wrap(context); }
+using convert::kDecodeContext;
+using convert::kEncodeContext;
+using convert::kOpenContext;
+using convert::kSaveContext;
 
 Result<std::string> perImageModuleFor(const std::string& inputPath, const std::string& base64) {
   const std::string name =
@@ -73,11 +72,8 @@ Result<std::unique_ptr<platform::StagedFile>> stageOutput(const ConvertedImage& 
 Result<ConvertedImage> attemptConversion(const std::string& inputPath, const Config& cfg,
                                          platform::System& system, MemoryBudget::Share& share) {
   const char* context = kOpenContext;
-  try {
-    return openAndConvert(inputPath, cfg, system, share, context);
-  } catch (const std::bad_alloc&) {
-    return outOfMemory(context);
-  }
+  return catchOutOfMemory([&] { return openAndConvert(inputPath, cfg, system, share, context); },
+                          context);
 }
 
 }  // namespace
@@ -98,23 +94,23 @@ Result<ConvertedImage> convertImageFile(const std::string& inputPath, const Conf
 Result<StagedImage> stageImageOutput(ConvertedImage&& image, const std::string& inputPath,
                                      const std::string& outputPath, PerImageFile file,
                                      platform::System& system) {
-  try {
-    Result<std::unique_ptr<platform::StagedFile>> output =
-        stageOutput(image, inputPath, outputPath, file, system);
-    if (!output) return output.error();
-    return StagedImage{std::move(image.input), std::move(*output)};
-  } catch (const std::bad_alloc&) {
-    return outOfMemory(kSaveContext);
-  }
+  return catchOutOfMemory(
+      [&]() -> Result<StagedImage> {
+        Result<std::unique_ptr<platform::StagedFile>> output =
+            stageOutput(image, inputPath, outputPath, file, system);
+        if (!output) return output.error();
+        return StagedImage{std::move(image.input), std::move(*output)};
+      },
+      kSaveContext);
 }
 
 Status commitImageOutput(StagedImage& image) {
-  try {
-    if (Status written = image.output->commit(); !written) return written.error().wrap(kSaveContext);
-    return Status::success();
-  } catch (const std::bad_alloc&) {
-    return outOfMemory(kSaveContext);
-  }
+  return catchOutOfMemory(
+      [&]() -> Status {
+        Status written = image.output->commit();
+        return written ? written : written.error().wrap(kSaveContext);
+      },
+      kSaveContext);
 }
 
 Result<std::string> imageToBase64(const std::string& inputPath, const Config& cfg,

@@ -1,22 +1,20 @@
 #include "convert/conversion.h"
 
 #include <memory>
-#include <new>
 #include <vector>
 
+#include "base/out_of_memory.h"
 #include "codec/codecs.h"
 #include "colour/converted_rows.h"
 #include "colour/to_srgb.h"
 #include "convert/base64.h"
+#include "convert/step_contexts.h"
 #include "image/image.h"
 #include "image/orientation.h"
 #include "resample/resampler.h"
 
 namespace imgb64::convert {
 namespace {
-
-constexpr const char* kDecodeContext = "error al decodificar imagen";
-constexpr const char* kEncodeContext = "error al codificar imagen";
 
 Result<std::unique_ptr<image::RowSource>> openDecoder(std::span<const uint8_t> content) {
   Result<image::Format> format = codec::detectFormat(content);
@@ -87,11 +85,7 @@ Result<std::string> convert(std::span<const uint8_t> content, const ConversionSe
 Result<std::string> convertToBase64(std::span<const uint8_t> content,
                                     const ConversionSettings& settings, const MemoryGate& gate) {
   const char* context = kDecodeContext;
-  try {
-    return convert(content, settings, gate, context);
-  } catch (const std::bad_alloc&) {
-    return Error::outOfMemory().wrap(context);
-  }
+  return catchOutOfMemory([&] { return convert(content, settings, gate, context); }, context);
 }
 
 }  // namespace imgb64::convert

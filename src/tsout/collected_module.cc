@@ -1,8 +1,8 @@
 #include "tsout/collected_module.h"
 
-#include <new>
 #include <utility>
 
+#include "base/out_of_memory.h"
 #include "tsout/module_text.h"
 
 namespace imgb64::tsout {
@@ -32,11 +32,7 @@ CollectedModule::CollectedModule(CollectedKind kind) : kind_(kind), text_(kHeade
 }
 
 Result<std::string> CollectedModule::add(std::string_view varName, std::string_view base64) {
-  try {
-    return append(varName, base64);
-  } catch (const std::bad_alloc&) {
-    return Error::outOfMemory();
-  }
+  return catchOutOfMemory([&]() -> Result<std::string> { return append(varName, base64); });
 }
 
 std::string CollectedModule::append(std::string_view varName, std::string_view base64) {

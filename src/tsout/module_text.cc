@@ -1,19 +1,17 @@
 #include "tsout/module_text.h"
 
-#include <new>
+#include "base/out_of_memory.h"
 
 namespace imgb64::tsout {
 
 Result<std::string> perImageModule(std::string_view exportName, std::string_view base64) {
-  try {
+  return catchOutOfMemory([&]() -> Result<std::string> {
     std::string text;
     text.reserve(exportName.size() + base64.size() + 48);
     text.append("export const ").append(exportName).append(" = \"");
     text.append(kDataUrlPrefix).append(base64).append("\"\n");
     return text;
-  } catch (const std::bad_alloc&) {
-    return Error::outOfMemory();
-  }
+  });
 }
 
 }  // namespace imgb64::tsout
