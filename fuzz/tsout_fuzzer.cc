@@ -11,7 +11,6 @@
 #include "tsout/collected_module.h"
 #include "tsout/export_names.h"
 #include "tsout/module_text.h"
-#include "tsout/var_name.h"
 
 namespace {
 
@@ -60,16 +59,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bindable = imgb64::tsout::bindableName(varName);
     checkExportName(bindable);
     require(!imgb64::tsout::isReservedBinding(bindable));
-    checkAscii(*imgb64::tsout::perImageModule(bindable, kBase64));
+    checkAscii(*imgb64::tsout::perImageModule(filename, kBase64));
 
     const std::string claim = unique.claim(varName);
     checkExportName(claim);
     require(claimed.insert(claim).second);
-    const std::string exportName = *exports.add(varName, kBase64);
+    const std::string exportName = *exports.add(filename, kBase64);
     checkExportName(exportName);
     require(!imgb64::tsout::isReservedBinding(exportName));
     require(exported.insert(exportName).second);
-    const std::string key = *record.add(varName, kBase64);
+    const std::string key = *record.add(filename, kBase64);
     checkExportName(key);
     require(keyed.insert(key).second);
   }

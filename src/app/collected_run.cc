@@ -14,16 +14,9 @@
 #include "convert/step_contexts.h"
 #include "platform/paths.h"
 #include "tsout/collected_module.h"
-#include "tsout/var_name.h"
 
 namespace imgb64::app {
 namespace {
-
-// Adds one image's entry to the module: the name written, or the failure.
-Result<std::string> addToModule(tsout::CollectedModule& module, const SelectedImage& image,
-                                const std::string& base64) {
-  return catchOutOfMemory([&] { return module.add(tsout::generateVarName(image.name), base64); });
-}
 
 // Writes the whole module at once; memory that cannot be had reads as the
 // write's failure.
@@ -52,7 +45,7 @@ int runCollected(const std::vector<platform::DirEntry>& entries, const Config& c
       printImageFailure(system, base64.error());
       return;
     }
-    Result<std::string> name = addToModule(module, images[i], *base64);
+    Result<std::string> name = module.add(images[i].name, *base64);
     if (!name) {
       printImageFailure(system, name.error().wrap(convert::kEncodeContext));
       return;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/output_form.h"
+#include "convert/plan.h"
 
 namespace imgb64::app {
 
@@ -13,7 +14,7 @@ struct Config {
   std::string dir;
   int64_t width = 0;
   int64_t height = 0;
-  int64_t quality = 80;
+  int64_t quality = convert::kDefaultQuality;
   OutputForm form = OutputForm::kPlainText;
 };
 

@@ -148,7 +148,7 @@ std::variant<CommandLine, Refusal> parseFlags(std::span<const std::string> args)
   }
   Config& config = line.config;
   if (config.dir.empty()) return Refusal{1, true, helpText(invocationName)};
-  if (config.width == 0 && config.height == 0) config.width = 800;
+  if (config.width == 0 && config.height == 0) config.width = convert::kDefaultMaxWidth;
   if (config.quality < 1 || config.quality > 100) {
     return Refusal{1, false, "Error: La calidad debe estar entre 1 y 100\n"};
   }

@@ -35,7 +35,7 @@ struct CommandLine {
 // help (exit 0); a faulty argument gives its error line and the help screen
 // (exit 2); a missing or empty -dir gives the help screen (exit 1); a quality
 // outside 1..100 gives its message on standard output (exit 1). When neither
-// size is given a non-zero value, the width is 800.
+// size is given a non-zero value, the width is convert::kDefaultMaxWidth.
 std::variant<CommandLine, Refusal> parseFlags(std::span<const std::string> args);
 
 }  // namespace imgb64::app

@@ -2,8 +2,15 @@
 
 #include <array>
 
+#include "convert/plan.h"
+
 namespace imgb64::app {
 namespace {
+
+// The screen tells the defaults in its own words, "Por defecto: 800" and
+// "Por defecto: 80".
+static_assert(convert::kDefaultMaxWidth == 800 && convert::kDefaultQuality == 80,
+              "the help screen tells the defaults");
 
 // The screen, piece by piece in the order shown; "%s" stands for the
 // invocation name.

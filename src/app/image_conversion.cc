@@ -7,9 +7,7 @@
 #include "convert/conversion.h"
 #include "convert/step_contexts.h"
 #include "platform/paths.h"
-#include "tsout/export_names.h"
 #include "tsout/module_text.h"
-#include "tsout/var_name.h"
 
 namespace imgb64::app {
 namespace {
@@ -18,12 +16,6 @@ using convert::kDecodeContext;
 using convert::kEncodeContext;
 using convert::kOpenContext;
 using convert::kSaveContext;
-
-Result<std::string> perImageModuleFor(const std::string& inputPath, const std::string& base64) {
-  const std::string name =
-      tsout::bindableName(tsout::generateVarName(platform::lastElement(inputPath)));
-  return tsout::perImageModule(name, base64);
-}
 
 // The conversion proper; `context` follows its steps, so that an allocation
 // failure that no lower layer turned into a value is reported in the context
@@ -57,7 +49,8 @@ Result<std::unique_ptr<platform::StagedFile>> stageOutput(const ConvertedImage& 
       content = image.base64;
       break;
     case PerImageFile::kModule: {
-      Result<std::string> text = perImageModuleFor(inputPath, image.base64);
+      Result<std::string> text =
+          tsout::perImageModule(platform::lastElement(inputPath), image.base64);
       if (!text) return text.error().wrap(kEncodeContext);
       module = std::move(*text);
       content = module;

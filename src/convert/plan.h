@@ -11,10 +11,14 @@
 
 namespace imgb64::convert {
 
+// The largest width, and the JPEG quality, where the command line sets none.
+inline constexpr int64_t kDefaultMaxWidth = 800;
+inline constexpr int64_t kDefaultQuality = 80;
+
 struct ConversionSettings {
-  int64_t maxWidth = 800;
+  int64_t maxWidth = kDefaultMaxWidth;
   int64_t maxHeight = 0;
-  int64_t quality = 80;
+  int64_t quality = kDefaultQuality;
 };
 
 struct ConversionPlan {

@@ -31,12 +31,13 @@ CollectedModule::CollectedModule(CollectedKind kind) : kind_(kind), text_(kHeade
   if (kind_ == CollectedKind::kRecord) text_.append(kRecordOpening);
 }
 
-Result<std::string> CollectedModule::add(std::string_view varName, std::string_view base64) {
-  return catchOutOfMemory([&]() -> Result<std::string> { return append(varName, base64); });
+Result<std::string> CollectedModule::add(std::string_view fileName, std::string_view base64) {
+  return catchOutOfMemory([&]() -> Result<std::string> { return append(fileName, base64); });
 }
 
-std::string CollectedModule::append(std::string_view varName, std::string_view base64) {
+std::string CollectedModule::append(std::string_view fileName, std::string_view base64) {
   const bool exports = kind_ == CollectedKind::kExports;
+  const std::string varName = generateVarName(fileName);
   const std::string wanted = exports ? bindableName(varName) : std::string(varName);
   const EntryShape& shape = exports ? kExportShape : kRecordShape;
   // The room comes first, with some to spare for the record's closing, so

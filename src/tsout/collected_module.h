@@ -16,17 +16,18 @@ class CollectedModule {
  public:
   explicit CollectedModule(CollectedKind kind);
 
-  // Appends one image's entry and returns the name actually written: the
-  // export name made unique within the module (and, for a constant, not a
-  // reserved word; a record's keys may be reserved words). A failure to
-  // allocate the room reads kOutOfMemory and leaves the text as it was.
-  Result<std::string> add(std::string_view varName, std::string_view base64);
+  // Appends the entry of the image file `fileName` (a bare name) and returns
+  // the name actually written: its export name made unique within the module
+  // (and, for a constant, not a reserved word; a record's keys may be
+  // reserved words). A failure to allocate the room reads kOutOfMemory and
+  // leaves the text as it was.
+  Result<std::string> add(std::string_view fileName, std::string_view base64);
 
   // The whole module text, closed.
   std::string finish() &&;
 
  private:
-  std::string append(std::string_view varName, std::string_view base64);
+  std::string append(std::string_view fileName, std::string_view base64);
 
   CollectedKind kind_;
   std::string text_;

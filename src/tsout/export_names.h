@@ -1,5 +1,7 @@
-// Names as they are written into one collected module: every generated module
-// must compile, so reserved words and repeated names are adjusted.
+// Export names: the identifier under which an image is exported or keyed in
+// the generated TypeScript, derived from the image's file name; every
+// generated module must compile, so reserved words and, within one module,
+// repeated names are adjusted.
 #pragma once
 
 #include <string>
@@ -8,6 +10,11 @@
 #include <unordered_set>
 
 namespace imgb64::tsout {
+
+// Drops the last extension (any letter case), maps every code point that is not
+// an ASCII letter or digit to "_" (an invalid UTF-8 byte counts as one), puts
+// "img_" before a leading digit, and gives "image" for an empty stem.
+std::string generateVarName(std::string_view filename);
 
 // True for the words that cannot name a constant in a strict ES module.
 bool isReservedBinding(std::string_view name);

@@ -14,8 +14,8 @@ const std::string kHeader = "// Im\xC3\xA1genes generadas autom\xC3\xA1ticamente
 
 TEST(CollectedModule, ExportsEachImageFollowedByAnEmptyLine) {
   CollectedModule module(CollectedKind::kExports);
-  EXPECT_EQ(*module.add("img_2024_viaje", "QUJD"), "img_2024_viaje");
-  EXPECT_EQ(*module.add("foto_1", "REVG"), "foto_1");
+  EXPECT_EQ(*module.add("2024 viaje.PNG", "QUJD"), "img_2024_viaje");
+  EXPECT_EQ(*module.add("foto-1.jpg", "REVG"), "foto_1");
   EXPECT_EQ(std::move(module).finish(),
             kHeader +
                 "export const img_2024_viaje = \"data:image/jpeg;base64,QUJD\"\n\n"
@@ -34,16 +34,16 @@ TEST(CollectedModule, RecordHoldsEveryImageAndIsClosed) {
 
 TEST(CollectedModule, ConstantsAvoidReservedWordsAndRepeats) {
   CollectedModule module(CollectedKind::kExports);
-  EXPECT_EQ(*module.add("class", "AA=="), "class_");
-  EXPECT_EQ(*module.add("class", "AA=="), "class__2");
-  EXPECT_EQ(*module.add("foto_1", "AA=="), "foto_1");
-  EXPECT_EQ(*module.add("foto_1", "AA=="), "foto_1_2");
+  EXPECT_EQ(*module.add("class.png", "AA=="), "class_");
+  EXPECT_EQ(*module.add("class.jpg", "AA=="), "class__2");
+  EXPECT_EQ(*module.add("foto_1.png", "AA=="), "foto_1");
+  EXPECT_EQ(*module.add("foto 1.jpeg", "AA=="), "foto_1_2");
 }
 
 TEST(CollectedModule, RecordKeysKeepReservedWordsButNotRepeats) {
   CollectedModule module(CollectedKind::kRecord);
-  EXPECT_EQ(*module.add("class", "AA=="), "class");
-  EXPECT_EQ(*module.add("class", "AA=="), "class_2");
+  EXPECT_EQ(*module.add("class.png", "AA=="), "class");
+  EXPECT_EQ(*module.add("class.JPG", "AA=="), "class_2");
 }
 
 // An entry that cannot be allocated leaves neither text nor name behind.

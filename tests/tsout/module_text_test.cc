@@ -9,9 +9,12 @@
 namespace imgb64::tsout {
 namespace {
 
-TEST(PerImageModule, IsOneLineEndedByALineFeed) {
-  EXPECT_EQ(*perImageModule("foto_1", "/9j/2w=="),
+// One line ended by a line feed, under the file's export name made bindable.
+TEST(PerImageModule, IsOneLineUnderTheFilesExportName) {
+  EXPECT_EQ(*perImageModule("foto-1.jpg", "/9j/2w=="),
             "export const foto_1 = \"data:image/jpeg;base64,/9j/2w==\"\n");
+  EXPECT_EQ(*perImageModule("class.png", "iVBO"),
+            "export const class_ = \"data:image/jpeg;base64,iVBO\"\n");
 }
 
 TEST(PerImageModule, ThatCannotBeAllocatedIsAnError) {
