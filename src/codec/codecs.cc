@@ -5,9 +5,11 @@
 #include "codec/jpeg/decoder.h"
 #include "codec/jpeg/encoder.h"
 #include "codec/jpeg/markers.h"
+#include "codec/jpeg/work_estimate.h"
 #include "codec/png/chunks.h"
 #include "codec/png/decoder.h"
 #include "codec/png/encoder.h"
+#include "codec/png/work_estimate.h"
 
 namespace imgb64::codec {
 namespace {
@@ -17,9 +19,22 @@ Result<std::vector<uint8_t>> encodePngAtAnyQuality(const image::Image& image, in
   return encodePng(image);
 }
 
-constexpr Codec kJpeg = {image::Format::kJpeg, kJpegSignature, openJpeg, checkJpegSize, encodeJpeg};
-constexpr Codec kPng = {image::Format::kPng, kPngSignature, openPng, checkPngSize,
-                        encodePngAtAnyQuality};
+constexpr Codec kJpeg = {
+    .format = image::Format::kJpeg,
+    .signature = kJpegSignature,
+    .open = openJpeg,
+    .checkSize = checkJpegSize,
+    .encode = encodeJpeg,
+    .estimateWork = estimateJpegWork,
+};
+constexpr Codec kPng = {
+    .format = image::Format::kPng,
+    .signature = kPngSignature,
+    .open = openPng,
+    .checkSize = checkPngSize,
+    .encode = encodePngAtAnyQuality,
+    .estimateWork = estimatePngWork,
+};
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -23,6 +24,9 @@ struct Codec {
   Status (*checkSize)(int64_t width, int64_t height);
   // The image re-encoded; `quality` (1..100) where the format is lossy.
   Result<std::vector<uint8_t>> (*encode)(const image::Image& image, int64_t quality);
+  // The work of converting the image whose content starts with `head`, in the
+  // units of image/work_units.h; nothing when its header is not in `head`.
+  std::optional<uint64_t> (*estimateWork)(std::span<const uint8_t> head);
 };
 
 // Every format there is, in the order in which detection tries them.

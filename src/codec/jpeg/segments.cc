@@ -20,9 +20,10 @@ Error malformed(std::string_view what) {
   return Error("jpeg: malformed encoder output: " + std::string(what));
 }
 
-// Markers that carry a length field: C0..FE apart from RST0..RST7, SOI and EOI.
+// Markers that carry a length field: SOF0 to COM apart from RST0 to RST7, SOI and EOI.
 bool startsSegment(uint8_t marker) {
-  return marker >= 0xC0 && marker != 0xFF && !(marker >= kMarkerRst0 && marker <= kMarkerEoi);
+  return marker >= kMarkerSof0 && marker != kMarkerPrefix &&
+         !(marker >= kMarkerRst0 && marker <= kMarkerEoi);
 }
 
 void appendSegment(std::vector<uint8_t>& out, uint8_t marker, std::span<const uint8_t> body) {
@@ -117,7 +118,7 @@ Result<std::vector<uint8_t>> mergeTableSegments(std::span<const uint8_t> stream,
   const size_t scanStart = segments->back().payload.data() - stream.data() - 4;
   std::vector<uint8_t> out;
   out.reserve(stream.size() + kQuantTableBytes * kQuantTableIds);
-  out.insert(out.end(), {0xFF, kMarkerSoi});
+  out.insert(out.end(), {kMarkerPrefix, kMarkerSoi});
   appendSegment(out, kMarkerDqt, dqt);
   appendSegment(out, kMarkerSof0, *frame);
   appendSegment(out, kMarkerDht, dht);

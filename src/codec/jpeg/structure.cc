@@ -20,20 +20,20 @@ enum class MarkerKind {
 
 MarkerKind kindOf(uint8_t marker) {
   if (standsAlone(marker)) return MarkerKind::kStandalone;
-  if (marker >= 0xE0 && marker <= 0xEF) return MarkerKind::kSegment;  // APPn
+  if (marker >= kMarkerApp0 && marker <= kMarkerApp15) return MarkerKind::kSegment;
   switch (marker) {
-    case 0xC0:  // SOF0 to SOF2, SOF9 and SOF10: the processes the library decodes
-    case 0xC1:
-    case 0xC2:
-    case 0xC9:
-    case 0xCA:
-    case 0xC4:  // DHT
-    case 0xCC:  // DAC
+    case kMarkerSof0:  // SOF0 to SOF2, SOF9 and SOF10: the processes the library decodes
+    case kMarkerSof1:
+    case kMarkerSof2:
+    case kMarkerSof9:
+    case kMarkerSof10:
+    case kMarkerDht:
+    case kMarkerDac:
     case kMarkerSos:
-    case 0xDB:  // DQT
-    case 0xDC:  // DNL
-    case 0xDD:  // DRI
-    case 0xFE:  // COM
+    case kMarkerDqt:
+    case kMarkerDnl:
+    case kMarkerDri:
+    case kMarkerCom:
       return MarkerKind::kSegment;
     default:  // a second SOI, the other SOFn, and the reserved codes
       return MarkerKind::kRefused;

@@ -15,4 +15,14 @@ void appendPngChunk(std::vector<uint8_t>& out, std::string_view type,
   appendBigEndian32(out, libdeflate_crc32(0, out.data() + typeStart, out.size() - typeStart));
 }
 
+std::optional<PngChunk> pngChunkAt(std::span<const uint8_t> content, size_t pos) {
+  if (pos > content.size() || content.size() - pos < kPngChunkFrameBytes) return std::nullopt;
+  const uint8_t* header = content.data() + pos;
+  const uint32_t length = readBigEndian32(header);
+  return PngChunk{.pos = pos,
+                  .length = length,
+                  .type = std::string_view(reinterpret_cast<const char*>(header + 4), 4),
+                  .whole = length <= content.size() - pos - kPngChunkFrameBytes};
+}
+
 }  // namespace imgb64::codec

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string_view>
 
 #include <libdeflate.h>
@@ -13,7 +14,6 @@
 namespace imgb64::codec {
 namespace {
 
-constexpr size_t kFrameBytes = 12;  // length, type and CRC around a chunk's data
 constexpr size_t kMaxNameBytes = 79;
 // The first guess at the inflated size; it doubles up to the limit.
 constexpr size_t kFirstGuess = 64 * 1024;
@@ -22,9 +22,10 @@ struct DecompressorDeleter {
   void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
 };
 
-bool checksumHolds(std::span<const uint8_t> content, size_t pos, size_t length) {
-  const uint32_t stored = readBigEndian32(content.data() + pos + 8 + length);
-  return libdeflate_crc32(0, content.data() + pos + 4, length + 4) == stored;
+// The CRC covers the type and the data, and follows them.
+bool checksumHolds(std::span<const uint8_t> content, const PngChunk& chunk) {
+  const uint32_t stored = readBigEndian32(content.data() + chunk.dataAt() + chunk.length);
+  return libdeflate_crc32(0, chunk.type.data(), chunk.type.size() + chunk.length) == stored;
 }
 
 }  // namespace
@@ -62,21 +63,18 @@ PngIccChunks findIccChunks(std::span<const uint8_t> content, size_t limit) {
   PngIccChunks found;
   bool usable = true;
   bool earlyEnough = true;  // no PLTE or IDAT yet
-  size_t pos = kPngSignature.size();
-  while (pos + kFrameBytes <= content.size()) {
-    const uint8_t* header = content.data() + pos;
-    const std::string_view type(reinterpret_cast<const char*>(header + 4), 4);
+  for (std::optional<PngChunk> chunk = pngChunkAt(content, kPngSignature.size()); chunk;
+       chunk = pngChunkAt(content, chunk->end())) {
+    const std::string_view type = chunk->type;
     if (type == "IEND") break;
-    const uint32_t length = readBigEndian32(header);
-    if (length > content.size() - pos - kFrameBytes) break;
+    if (!chunk->whole) break;
     if (type == "PLTE" || type == "IDAT") earlyEnough = false;
     if (type == "iCCP") {
-      found.chunks.emplace_back(pos, pos + kFrameBytes + length);
-      usable = usable && found.chunks.size() == 1 && earlyEnough &&
-               checksumHolds(content, pos, length);
-      if (usable) found.profile = readIccpProfile(content.subspan(pos + 8, length), limit);
+      found.chunks.emplace_back(chunk->pos, chunk->end());
+      usable = usable && found.chunks.size() == 1 && earlyEnough && checksumHolds(content, *chunk);
+      if (usable)
+        found.profile = readIccpProfile(content.subspan(chunk->dataAt(), chunk->length), limit);
     }
-    pos += kFrameBytes + length;
   }
   if (!usable) found.profile.clear();
   return found;

@@ -135,15 +135,24 @@ void writeSamples16(const uint8_t* in, int64_t width, int channels, int keep, ui
 
 }  // namespace
 
-int PngPixelFormat::channels() const {
+std::optional<int> pngChannels(uint8_t colourType) {
   switch (colourType) {
+    case kPngGrey:
+    case kPngPaletted:
+      return 1;
+    case kPngGreyAlpha:
+      return 2;
     case kPngTruecolour:
       return 3;
     case kPngTruecolourAlpha:
       return 4;
     default:
-      return 1;
+      return std::nullopt;
   }
+}
+
+int PngPixelFormat::channels() const {
+  return pngChannels(colourType).value_or(1);
 }
 
 size_t PngPixelFormat::rowBytes(int64_t width) const {

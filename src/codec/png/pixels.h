@@ -13,7 +13,12 @@ namespace imgb64::codec {
 inline constexpr uint8_t kPngGrey = 0;
 inline constexpr uint8_t kPngTruecolour = 2;
 inline constexpr uint8_t kPngPaletted = 3;
+inline constexpr uint8_t kPngGreyAlpha = 4;
 inline constexpr uint8_t kPngTruecolourAlpha = 6;
+
+// The samples of one pixel in a colour type: a palette index is one; nothing
+// for a number that is no colour type.
+std::optional<int> pngChannels(uint8_t colourType);
 
 struct PngPixelFormat {
   uint8_t colourType = kPngGrey;

@@ -52,5 +52,18 @@ TEST(PngChunkOrderTest, StopsWhereTheChunkLayoutBreaksOff) {
   EXPECT_TRUE(checkChunkOrder(Bytes(content.begin(), content.begin() + 5)));
 }
 
+TEST(PngChunkOrderTest, RefusesALateChunkWhoseDataRunsPastTheEnd) {
+  Bytes content = readFixture("err_plte_after_idat.png");
+  // The late PLTE, after IHDR and two IDAT chunks, now claims more bytes than
+  // the file has: its type is read before its length.
+  const size_t lateLength = 8 + (12 + 13) + (12 + 24) + (12 + 10);
+  ASSERT_EQ(std::string(content.begin() + lateLength + 4, content.begin() + lateLength + 8),
+            "PLTE");
+  content[lateLength] = 0x7F;
+  const Status status = checkChunkOrder(content);
+  EXPECT_EQ(status ? "" : status.error().text(),
+            "png: invalid format: PLTE chunk after the image data");
+}
+
 }  // namespace
 }  // namespace imgb64::codec

@@ -136,6 +136,14 @@ TEST(PngPixels, FilterDistanceIsOneWholePixel) {
   }
 }
 
+TEST(PngPixels, ChannelsOfEachColourType) {
+  const std::optional<int> expected[] = {1, std::nullopt, 3, 1, 2, std::nullopt, 4, std::nullopt};
+  for (uint8_t colourType = 0; colourType < std::size(expected); ++colourType) {
+    EXPECT_EQ(pngChannels(colourType), expected[colourType]) << int{colourType};
+  }
+  EXPECT_EQ(pngChannels(255), std::nullopt);
+}
+
 class PngPixelsOnTarget : public simd_testing::OnEveryTarget {};
 
 // Every colour at every alpha, with or without alpha in the output, made
