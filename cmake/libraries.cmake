@@ -1,7 +1,8 @@
 # imgb64_library(NAME FOLDER [SOURCES file...] [DEPENDS target...])
-# Makes the library imgb64_NAME of the sources in FOLDER (a static library, or an
-# interface one for headers alone) that links DEPENDS. Every header is included
-# by its path below src/.
+# Makes the library imgb64_NAME (a static library, or an interface one for
+# headers alone) of the sources in FOLDER, each named by its path there
+# (`posix/system.cc`), that links DEPENDS. Every header is included by its path
+# below src/.
 function(imgb64_library name folder)
   cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "SOURCES;DEPENDS")
   set(target imgb64_${name})
@@ -19,6 +20,36 @@ function(imgb64_library name folder)
   set_property(GLOBAL APPEND PROPERTY IMGB64_LIBRARIES ${target})
 endfunction()
 
+# The folders that hold the files of library `target`, relative to src/: its
+# own and every folder beneath it that is no other library's (platform/posix,
+# platform/win32/files), whose files belong to it too.
+function(imgb64_library_folders target out)
+  get_property(libraries GLOBAL PROPERTY IMGB64_LIBRARIES)
+  set(others)
+  foreach(library ${libraries})
+    get_target_property(folder ${library} IMGB64_FOLDER)
+    if(NOT library STREQUAL target)
+      list(APPEND others ${folder})
+    endif()
+  endforeach()
+  get_target_property(folder ${target} IMGB64_FOLDER)
+  set(folders ${folder})
+  set(pending ${folder})
+  while(pending)
+    list(POP_FRONT pending current)
+    file(GLOB children LIST_DIRECTORIES true RELATIVE ${PROJECT_SOURCE_DIR}
+         ${PROJECT_SOURCE_DIR}/${current}/*)
+    foreach(child ${children})
+      if(IS_DIRECTORY ${PROJECT_SOURCE_DIR}/${child} AND NOT child IN_LIST others)
+        list(APPEND folders ${child})
+        list(APPEND pending ${child})
+      endif()
+    endforeach()
+  endwhile()
+  list(TRANSFORM folders REPLACE "^src/" "")
+  set(${out} ${folders} PARENT_SCOPE)
+endfunction()
+
 # The folders of the project's libraries that `target` links, itself and
 # everything beneath it, relative to src/.
 function(imgb64_reachable_folders target out)
@@ -33,8 +64,8 @@ function(imgb64_reachable_folders target out)
     list(APPEND seen ${current})
     get_target_property(folder ${current} IMGB64_FOLDER)
     if(folder)
-      string(REGEX REPLACE "^src/" "" folder ${folder})
-      list(APPEND folders ${folder})
+      imgb64_library_folders(${current} held)
+      list(APPEND folders ${held})
     endif()
     get_target_property(links ${current} INTERFACE_LINK_LIBRARIES)
     if(links)
@@ -44,17 +75,19 @@ function(imgb64_reachable_folders target out)
   set(${out} ${folders} PARENT_SCOPE)
 endfunction()
 
-# Writes FILE with one line per library, "FOLDER: FOLDER...", its folder and
-# those that it may include from, for cmake/check-includes.cmake.
+# Writes FILE with one line per folder of each library, "FOLDER: FOLDER...",
+# the folder and those that its files may include from, for
+# cmake/check-includes.cmake.
 function(imgb64_write_include_graph file)
   get_property(libraries GLOBAL PROPERTY IMGB64_LIBRARIES)
   set(text)
   foreach(library ${libraries})
-    get_target_property(folder ${library} IMGB64_FOLDER)
+    imgb64_library_folders(${library} folders)
     imgb64_reachable_folders(${library} reachable)
-    string(REGEX REPLACE "^src/" "" folder ${folder})
     list(JOIN reachable " " reachable)
-    string(APPEND text "${folder}: ${reachable}\n")
+    foreach(folder ${folders})
+      string(APPEND text "${folder}: ${reachable}\n")
+    endforeach()
   endforeach()
   file(WRITE ${file} ${text})
 endfunction()

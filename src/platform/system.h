@@ -63,7 +63,7 @@ class StagedFile {
   // "write", "close" or "rename". A failure leaves the target as it was, but
   // for one case on Windows: a target that another program holds open while
   // letting others write is written over in place, as a last resort, and a
-  // "write" failure midway leaves it partly written (win32_put_in_place.h).
+  // "write" failure midway leaves it partly written (win32/files/put_in_place.h).
   virtual Status commit() = 0;
 };
 
