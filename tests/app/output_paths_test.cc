@@ -33,19 +33,39 @@ TEST(PerImageFile, OutputPathDropsOnlyALowerCaseExtension) {
   }
 }
 
-// The folder's module is inside it, named after its last element.
+// The folder's module is inside it, named after its last element, which is
+// also the name a run prints.
 TEST(FolderModulePath, IsInsideTheFolderAndNamedAfterIt) {
   const struct {
     const char* dir;
-    const char* name;
+    const char* modulePath;
+    const char* printedName;
   } cases[] = {
-      {"imagenes", "imagenes.b64.ts"},
-      {"fotos/viaje/", "viaje.b64.ts"},
-      {"ñandú", "ñandú.b64.ts"},
-      {".", "..b64.ts"},
+#ifdef _WIN32
+      {"./imagenes", "imagenes\\imagenes.b64.ts", "imagenes.b64.ts"},
+      {"imagenes\\", "imagenes\\imagenes.b64.ts", "imagenes.b64.ts"},
+      {"fotos/", "fotos\\fotos.b64.ts", "fotos.b64.ts"},
+      {"C:\\fotos\\viaje 2024", "C:\\fotos\\viaje 2024\\viaje 2024.b64.ts", "viaje 2024.b64.ts"},
+      {"ñandú", "ñandú\\ñandú.b64.ts", "ñandú.b64.ts"},
+      {".", "..b64.ts", "..b64.ts"},
+      {"..", "..\\...b64.ts", "...b64.ts"},
+      {"C:\\", "C:\\.b64.ts", ".b64.ts"},
+      {"C:", "C:\\.b64.ts", ".b64.ts"},
+      {"\\\\srv\\share", "\\\\srv\\share\\.b64.ts", ".b64.ts"},
+      {"\\\\srv\\share\\fotos", "\\\\srv\\share\\fotos\\fotos.b64.ts", "fotos.b64.ts"},
+#else
+      {"./imagenes", "imagenes/imagenes.b64.ts", "imagenes.b64.ts"},
+      {"fotos/viaje/", "fotos/viaje/viaje.b64.ts", "viaje.b64.ts"},
+      {"ñandú", "ñandú/ñandú.b64.ts", "ñandú.b64.ts"},
+      {".", "..b64.ts", "..b64.ts"},
+      {"..", "../...b64.ts", "...b64.ts"},
+      {"/", "/.b64.ts", ".b64.ts"},
+#endif
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(folderModulePath(c.dir), platform::joinPath(c.dir, c.name)) << c.dir;
+    const std::string modulePath = folderModulePath(c.dir);
+    EXPECT_EQ(modulePath, c.modulePath) << c.dir;
+    EXPECT_EQ(platform::lastElement(modulePath), c.printedName) << c.dir;
   }
 }
 

@@ -18,13 +18,6 @@ struct PathCase {
   const char* expected;
 };
 
-// A folder's collected module: named after the folder's last element, inside it.
-struct ModuleCase {
-  const char* dir;
-  const char* modulePath;
-  const char* printedName;
-};
-
 TEST(WindowsJoinPath, FormsImagePathsInsideTheFolder) {
   const JoinCase cases[] = {
       {"./imagenes", "foto.jpg", "imagenes\\foto.jpg"},
@@ -132,27 +125,6 @@ TEST(WindowsLastElement, IgnoresTrailingSeparatorsAndVolumes) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(windows::lastElement(c.path), c.expected) << c.path;
-  }
-}
-
-TEST(WindowsPaths, PlaceTheCollectedModuleInsideTheFolder) {
-  const ModuleCase cases[] = {
-      {"./imagenes", "imagenes\\imagenes.b64.ts", "imagenes.b64.ts"},
-      {"imagenes\\", "imagenes\\imagenes.b64.ts", "imagenes.b64.ts"},
-      {"fotos/", "fotos\\fotos.b64.ts", "fotos.b64.ts"},
-      {"C:\\fotos\\viaje 2024", "C:\\fotos\\viaje 2024\\viaje 2024.b64.ts", "viaje 2024.b64.ts"},
-      {".", "..b64.ts", "..b64.ts"},
-      {"..", "..\\...b64.ts", "...b64.ts"},
-      {"C:\\", "C:\\.b64.ts", ".b64.ts"},
-      {"C:", "C:\\.b64.ts", ".b64.ts"},
-      {"\\\\srv\\share", "\\\\srv\\share\\.b64.ts", ".b64.ts"},
-      {"\\\\srv\\share\\fotos", "\\\\srv\\share\\fotos\\fotos.b64.ts", "fotos.b64.ts"},
-  };
-  for (const auto& c : cases) {
-    const std::string modulePath =
-        windows::joinPath(c.dir, windows::lastElement(c.dir) + ".b64.ts");
-    EXPECT_EQ(modulePath, c.modulePath) << c.dir;
-    EXPECT_EQ(windows::lastElement(modulePath), c.printedName) << c.dir;
   }
 }
 
@@ -283,21 +255,6 @@ TEST(PosixLastElement, IgnoresTrailingSlashes) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(posix::lastElement(c.path), c.expected) << c.path;
-  }
-}
-
-TEST(PosixPaths, PlaceTheCollectedModuleInsideTheFolder) {
-  const ModuleCase cases[] = {
-      {"./imagenes", "imagenes/imagenes.b64.ts", "imagenes.b64.ts"},
-      {"fotos/", "fotos/fotos.b64.ts", "fotos.b64.ts"},
-      {".", "..b64.ts", "..b64.ts"},
-      {"..", "../...b64.ts", "...b64.ts"},
-      {"/", "/.b64.ts", ".b64.ts"},
-  };
-  for (const auto& c : cases) {
-    const std::string modulePath = posix::joinPath(c.dir, posix::lastElement(c.dir) + ".b64.ts");
-    EXPECT_EQ(modulePath, c.modulePath) << c.dir;
-    EXPECT_EQ(posix::lastElement(modulePath), c.printedName) << c.dir;
   }
 }
 
