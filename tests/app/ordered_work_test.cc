@@ -11,6 +11,7 @@
 #include <functional>
 #include <mutex>
 #include <numeric>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -242,6 +243,34 @@ TEST(OrderedWork, SlowItemsGetEveryWorker) {
   };
   runOrdered<size_t>(24, 6, 12, produce, [](size_t, size_t&&) {});
   EXPECT_EQ(producers.size(), 6u);
+}
+
+// Where there is not the memory to start one more worker, the workers already
+// started do the work: here every allocation fails from the first
+// announcement on, once the run has started its first workers, and slow items
+// would have it start more.
+TEST(OrderedWork, WithoutTheMemoryForMoreWorkersTheStartedOnesDoTheWork) {
+  constexpr size_t kCount = 12;
+  const std::thread::id caller = std::this_thread::get_id();
+  std::vector<std::thread::id> producers(kCount);
+  std::vector<size_t> consumed;
+  consumed.reserve(kCount);
+  std::optional<testing::LargeAllocationsFail> fail;
+  const auto produce = [&](size_t i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    producers[i] = std::this_thread::get_id();
+    return i;
+  };
+  const auto consume = [&](size_t i, size_t&&) { consumed.push_back(i); };
+  const auto announce = [&](size_t i) {
+    if (i == 0) fail.emplace(1);
+  };
+  runOrdered<size_t>(kCount, 6, 12, produce, consume, {.announce = announce});
+  fail.reset();
+  EXPECT_EQ(consumed, indicesBelow(kCount));
+  const std::set<std::thread::id> threads(producers.begin(), producers.end());
+  EXPECT_LE(threads.size(), kFirstWorkers);
+  EXPECT_EQ(threads.count(caller), 0u);
 }
 
 }  // namespace
