@@ -161,8 +161,8 @@ TEST(OrderedWork, ASingleItemRunsOnTheCallingThread) {
 }
 
 // A run that is given no worker, or that cannot have the memory to keep track
-// of its items or to start a thread, runs every item in order on the calling
-// thread, rather than fail.
+// of its items, runs every item in order on the calling thread, rather than
+// fail.
 TEST(OrderedWork, WithoutWorkersOrTheirMemoryTheCallingThreadDoesTheWork) {
   const struct {
     const char* what;
@@ -170,11 +170,10 @@ TEST(OrderedWork, WithoutWorkersOrTheirMemoryTheCallingThreadDoesTheWork) {
     size_t failingAllocation;  // SIZE_MAX: none fails
   } cases[] = {
       {"no worker", 0, SIZE_MAX},
-      {"no memory to keep track of the items", 2, 1},
-      // What a thread's start allocates (its callable, which refers to about
-      // a dozen of the run's variables) is more than the run's bookkeeping of
-      // three items.
-      {"no memory to start a thread", 2, 80},
+      {"no memory at all", 2, 1},
+      // The run's own state, on the heap, is larger than the bookkeeping of
+      // three items: it alone fails.
+      {"no memory for the run's state", 2, 80},
   };
   for (const auto& c : cases) {
     const std::thread::id caller = std::this_thread::get_id();
