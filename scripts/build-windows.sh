@@ -15,20 +15,6 @@ toolchain=$root/cmake/mingw-w64-x86_64.cmake
 jobs=$(nproc)
 mingw=x86_64-w64-mingw32
 
-install_missing() {
-  local packages=(g++-mingw-w64-x86-64-posix nasm libz-mingw-w64-dev wine64 wine
-                  cmake ninja-build dpkg-dev googletest unicode-data)
-  local missing=() p
-  for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-  done
-  if ((${#missing[@]})); then
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq
-    apt-get install -y -qq --no-install-recommends -o DPkg::Lock::Timeout=300 "${missing[@]}"
-  fi
-}
-
 # The unpacked source folder of a package, e.g. libspng-0.7.3, from Debian's
 # source packages (scripts/fetch-sources.sh).
 source_of() {
@@ -141,7 +127,8 @@ check_imports() {
   fi
 }
 
-install_missing
+bash scripts/install-missing.sh g++-mingw-w64-x86-64-posix nasm libz-mingw-w64-dev wine64 wine \
+  cmake ninja-build dpkg-dev googletest unicode-data
 build_libraries
 cmake --preset windows >/dev/null
 cmake --build --preset windows
