@@ -1,61 +1,158 @@
 #!/usr/bin/env bash
-# Builds the static libraries that the static Linux builds link and that Debian
-# ships only as shared objects: libspng, Highway and Little CMS (libspng-dev,
-# libhwy-dev and liblcms2-dev have no .a), from the same Debian source packages
-# as the Debian binaries (scripts/fetch-sources.sh), for TRIPLET,
-# x86_64-linux-gnu or aarch64-linux-gnu (cross-built with
-# cmake/aarch64-linux-gnu.cmake). They go to build/staticdeps/TRIPLET
-# (include/ and lib/). libjpeg-turbo, libdeflate and zlib come from Debian's
-# -dev packages, which ship their .a files. Safe to run again: libraries that
-# are already built are kept.
+# Builds the static libraries that the static executables of TARGET link and
+# that Debian does not ship as static archives for TARGET, from the same Debian
+# source packages as Debian's binaries (scripts/fetch-sources.sh):
+#   x86_64-linux-gnu    libspng, Highway and Little CMS, in build/staticdeps/TARGET
+#   aarch64-linux-gnu   the same, cross-built (presets static and aarch64);
+#                       libjpeg-turbo, libdeflate and zlib come from Debian's
+#                       -dev packages, which ship their .a files
+#   x86_64-w64-mingw32  libjpeg-turbo, libspng, libdeflate, Highway and Little
+#                       CMS, in build/windeps (preset windows,
+#                       scripts/build-windows.sh); zlib from libz-mingw-w64-dev
+# Each library has one recipe for every target; a target chooses only its
+# toolchain and zlib, the libraries it needs and where they go
+# (target_settings). Each prefix holds include/ and lib/, and a stamp
+# .built-PACKAGE per library: a library that is built already is kept, so
+# removing the prefix builds them all again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-
-if (($# != 1)) || [[ $1 != x86_64-linux-gnu && $1 != aarch64-linux-gnu ]]; then
-  echo "usage: $0 x86_64-linux-gnu|aarch64-linux-gnu" >&2
-  exit 2
-fi
-triplet=$1
-prefix=$root/build/staticdeps/$triplet
-work=$root/build/staticdeps-work/$triplet
 jobs=$(nproc)
-[ -f "$prefix/.complete" ] && exit 0
 
-cross=()
-cc=gcc
-if [[ $triplet == aarch64-linux-gnu ]]; then
-  cross=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/aarch64-linux-gnu.cmake")
-  cc=$triplet-gcc
-fi
-bash scripts/fetch-sources.sh libspng highway lcms2
-rm -rf "$prefix" "$work"
-mkdir -p "$prefix/include" "$prefix/lib"
+usage() {
+  echo "usage: $0 x86_64-linux-gnu|aarch64-linux-gnu|x86_64-w64-mingw32" >&2
+  exit 2
+}
 
-# Its CMake project needs the shared target declared even when only the static
-# library is built.
-src=$(bash scripts/source-tree.sh libspng)
-cmake -S "$src" -B "$work/spng" -G Ninja -Wno-dev "${cross[@]}" -DCMAKE_BUILD_TYPE=Release \
-  -DSPNG_SHARED=ON -DSPNG_STATIC=ON -DBUILD_EXAMPLES=OFF >/dev/null
-cmake --build "$work/spng" -j"$jobs" --target spng_static >/dev/null
-install -m644 "$work/spng/libspng_static.a" "$prefix/lib/"
-install -m644 "$src/spng/spng.h" "$prefix/include/"
+# Sets, for target $1: `toolchain`, the CMake options that choose its
+# compilers (none for this machine's own); `cc` and `ar`, the C compiler and
+# archiver of the libraries built without CMake; `zlib`, the CMake options
+# that find its zlib where FindZLIB alone would not; `libraries`, the source
+# packages to build; `prefix`, where they go, and `work`, their build folders.
+target_settings() {
+  toolchain=()
+  zlib=()
+  case $1 in
+    x86_64-linux-gnu)
+      cc=gcc
+      ar=$1-gcc-ar
+      libraries=(libspng highway lcms2)
+      prefix=$root/build/staticdeps/$1
+      work=$root/build/staticdeps-work/$1
+      ;;
+    aarch64-linux-gnu)
+      toolchain=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/aarch64-linux-gnu.cmake")
+      cc=$1-gcc
+      ar=$1-gcc-ar
+      libraries=(libspng highway lcms2)
+      prefix=$root/build/staticdeps/$1
+      work=$root/build/staticdeps-work/$1
+      ;;
+    x86_64-w64-mingw32)
+      toolchain=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake")
+      cc=$1-gcc-posix
+      ar=$1-ar
+      # FindZLIB would pick zlib's import library, libz.dll.a.
+      zlib=(-DZLIB_LIBRARY="/usr/$1/lib/libz.a" -DZLIB_INCLUDE_DIR="/usr/$1/include")
+      libraries=(libjpeg-turbo libspng libdeflate highway lcms2)
+      prefix=$root/build/windeps
+      work=$root/build/windeps-work
+      ;;
+    wasm32-emscripten)
+      # The WebAssembly build to come: its toolchain file (cmake/wasm32-emscripten.cmake),
+      # compiler, archiver, libraries, prefix and build folder go here.
+      echo "$0: the WebAssembly target has no toolchain yet" >&2
+      exit 2
+      ;;
+    *) usage ;;
+  esac
+}
 
-src=$(bash scripts/source-tree.sh highway)
-cmake -S "$src" -B "$work/hwy" -G Ninja -Wno-dev "${cross[@]}" -DCMAKE_BUILD_TYPE=Release \
-  -DBUILD_SHARED_LIBS=OFF -DHWY_ENABLE_TESTS=OFF -DHWY_ENABLE_EXAMPLES=OFF \
-  -DHWY_ENABLE_CONTRIB=OFF -DHWY_ENABLE_INSTALL=ON -DHWY_WARNINGS_ARE_ERRORS=OFF >/dev/null
-cmake --build "$work/hwy" -j"$jobs" --target hwy >/dev/null
-install -m644 "$work/hwy/libhwy.a" "$prefix/lib/"
-(cd "$src" && find hwy -name '*.h' -not -path 'hwy/contrib/*' -exec install -D -m644 {} "$prefix/include/{}" \;)
+# configure PACKAGE SOURCE OPTION...: the CMake build folder of PACKAGE for the target, Release.
+configure() {
+  local package=$1 src=$2
+  shift 2
+  cmake -S "$src" -B "$work/$package" -G Ninja -Wno-dev "${toolchain[@]}" \
+    -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+}
 
-# Little CMS's sources compile as they are, each on its own, side by side.
-src=$(bash scripts/source-tree.sh lcms2)
-mkdir -p "$work/lcms2"
-(cd "$src/src" && printf '%s\n' *.c) |
-  xargs -P "$jobs" -I{} "$cc" -O2 -I"$src/include" -c "$src/src/{}" -o "$work/lcms2/{}.o"
-"$triplet-gcc-ar" rcs "$work/lcms2/liblcms2.a" "$work/lcms2"/*.o
-install -m644 "$work/lcms2/liblcms2.a" "$prefix/lib/"
-install -m644 "$src/include/lcms2.h" "$src/include/lcms2_plugin.h" "$prefix/include/"
-touch "$prefix/.complete"
-echo "built the static libspng, Highway and Little CMS in build/staticdeps/$triplet"
+build_libjpeg_turbo() {
+  local src build=$work/libjpeg-turbo
+  src=$(bash scripts/source-tree.sh libjpeg-turbo)
+  # Its configure step needs an installation prefix when cross-compiling for
+  # Windows; REQUIRE_SIMD makes the build fail, rather than drop the SIMD code,
+  # when nasm is missing.
+  configure libjpeg-turbo "$src" -DCMAKE_INSTALL_PREFIX="$prefix" -DENABLE_SHARED=OFF \
+    -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF -DREQUIRE_SIMD=ON
+  cmake --build "$build" -j"$jobs" --target jpeg-static >/dev/null
+  install -m644 "$build/libjpeg.a" "$prefix/lib/"
+  # This build's jconfig.h is the target's: on Windows it defines `boolean` as
+  # <windows.h> does.
+  install -m644 "$src/jpeglib.h" "$src/jmorecfg.h" "$src/jerror.h" "$build/jconfig.h" "$prefix/include/"
+}
+
+build_libspng() {
+  local src build=$work/libspng
+  src=$(bash scripts/source-tree.sh libspng)
+  # Its CMake project needs the shared target declared even when only the
+  # static library is built.
+  configure libspng "$src" -DSPNG_SHARED=ON -DSPNG_STATIC=ON -DBUILD_EXAMPLES=OFF "${zlib[@]}"
+  cmake --build "$build" -j"$jobs" --target spng_static >/dev/null
+  install -m644 "$build/libspng_static.a" "$prefix/lib/"
+  install -m644 "$src/spng/spng.h" "$prefix/include/"
+}
+
+# Its Makefile (no CMake in this version) names the static library
+# libdeflatestatic.lib for mingw targets, the only ones that build it here, and
+# would derive a wrong archiver from a compiler named *-posix.
+build_libdeflate() {
+  local src build=$work/libdeflate
+  src=$(bash scripts/source-tree.sh libdeflate)
+  cp -a "$src" "$build"
+  make -s -C "$build" -j"$jobs" CC="$cc" AR="$ar" CFLAGS=-O2 DISABLE_SHARED=1 \
+    libdeflatestatic.lib >/dev/null
+  install -m644 "$build/libdeflatestatic.lib" "$prefix/lib/libdeflate.a"
+  install -m644 "$build/libdeflate.h" "$prefix/include/"
+}
+
+build_highway() {
+  local src build=$work/highway
+  src=$(bash scripts/source-tree.sh highway)
+  configure highway "$src" -DBUILD_SHARED_LIBS=OFF -DHWY_ENABLE_TESTS=OFF \
+    -DHWY_ENABLE_EXAMPLES=OFF -DHWY_ENABLE_CONTRIB=OFF -DHWY_ENABLE_INSTALL=ON \
+    -DHWY_WARNINGS_ARE_ERRORS=OFF
+  cmake --build "$build" -j"$jobs" --target hwy >/dev/null
+  install -m644 "$build/libhwy.a" "$prefix/lib/"
+  (cd "$src" && find hwy -name '*.h' -not -path 'hwy/contrib/*' -exec install -D -m644 {} "$prefix/include/{}" \;)
+}
+
+# Little CMS needs no configuration for a static library: its sources compile
+# as they are, each on its own, side by side, and its header declares the
+# functions for a static library unless CMS_DLL is set.
+build_lcms2() {
+  local src build=$work/lcms2
+  src=$(bash scripts/source-tree.sh lcms2)
+  mkdir -p "$build"
+  (cd "$src/src" && printf '%s\n' *.c) |
+    xargs -P "$jobs" -I{} "$cc" -O2 -I"$src/include" -c "$src/src/{}" -o "$build/{}.o"
+  "$ar" rcs "$build/liblcms2.a" "$build"/*.o
+  install -m644 "$build/liblcms2.a" "$prefix/lib/"
+  install -m644 "$src/include/lcms2.h" "$src/include/lcms2_plugin.h" "$prefix/include/"
+}
+
+(($# == 1)) || usage
+target_settings "$1"
+missing=()
+for package in "${libraries[@]}"; do
+  [ -f "$prefix/.built-$package" ] || missing+=("$package")
+done
+((${#missing[@]})) || exit 0
+
+bash scripts/fetch-sources.sh "${missing[@]}"
+mkdir -p "$prefix/include" "$prefix/lib" "$work"
+for package in "${missing[@]}"; do
+  rm -rf "${work:?}/$package"
+  "build_${package//-/_}"
+  touch "$prefix/.built-$package"
+done
+echo "built ${missing[*]} in ${prefix#"$root"/}"

@@ -25,10 +25,8 @@ if [ ! -f "$sources" ]; then
   echo "$sources is missing: it names the Debian mirror and key for the source packages" >&2
   exit 1
 fi
-command -v dpkg-source >/dev/null || {
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-    -o DPkg::Lock::Timeout=300 dpkg-dev
-}
+# apt-get source unpacks the sources with dpkg-source, from dpkg-dev.
+bash scripts/install-missing.sh dpkg-dev
 apt=$work/apt
 mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial" "$apt/parts" "$work/src"
 for package in "${missing[@]}"; do rm -rf "$work/src/$package"[-_]*; done

@@ -14,14 +14,6 @@ packages=(
   googletest cmake ninja-build dpkg-dev
   zip unzip file binutils util-linux icoutils lintian man-db groff-base
 )
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-((${#missing[@]})) || exit 0
-
-export DEBIAN_FRONTEND=noninteractive
 # The arm64 libraries install beside the machine's own (multiarch).
 dpkg --print-foreign-architectures | grep -qx arm64 || dpkg --add-architecture arm64
-apt-get update -qq
-apt-get install -y -qq --no-install-recommends -o DPkg::Lock::Timeout=300 "${missing[@]}"
+bash "$(dirname "$0")/install-missing.sh" "${packages[@]}"

@@ -16,18 +16,10 @@ packages=(
   python3-pil icc-profiles-free libgs-common
   unicode-data
 )
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
 # The TypeScript compile check needs npm; a machine may have Node.js from
 # elsewhere, so only a missing command brings in Debian's packages.
-command -v npm >/dev/null 2>&1 || missing+=(nodejs npm)
-if ((${#missing[@]})); then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends -o DPkg::Lock::Timeout=300 "${missing[@]}"
-fi
+command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
+bash scripts/install-missing.sh "${packages[@]}"
 
 cmake --preset release >/dev/null
 cmake --build --preset release

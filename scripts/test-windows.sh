@@ -8,10 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/build-windows.sh
-if ! dpkg-query -W -f='${Status}' tmux 2>/dev/null | grep -q "install ok installed"; then
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-    -o DPkg::Lock::Timeout=300 tmux
-fi
+bash scripts/install-missing.sh tmux
 
 # The prefix is build/windows/wineprefix, where the windows test preset expects it.
 source tests/windows/wine-env.sh
