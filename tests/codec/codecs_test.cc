@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
+#include <vector>
+
+#include "support/fixtures.h"
 
 namespace imgb64::codec {
 namespace {
@@ -60,6 +64,58 @@ TEST(CodecFor, EncodesWhatDetectionAndItsDecoderRecognise) {
     EXPECT_EQ((*opened)->info().height, 2);
   }
 }
+
+// The profile that each format's decoder finds embedded in the file, as its
+// bytes (made by Pillow from the profile files beside the fixtures), and what
+// the samples stand for. The rows still decode.
+struct EmbeddedProfileCase {
+  const char* fixture;
+  image::Format format;
+  const char* profile;  // none: the file has none
+  image::ColourModel model;
+};
+
+const EmbeddedProfileCase kEmbeddedProfileCases[] = {
+    {"rgb-p3.jpg", image::Format::kJpeg, "display-p3.icc", image::ColourModel::kRgb},
+    {"gray-gray18.jpg", image::Format::kJpeg, "gray-18.icc", image::ColourModel::kGray},
+    // Its profile in three APP2 chunks.
+    {"cmyk-cmyk.jpg", image::Format::kJpeg, "cmyk.icc", image::ColourModel::kCmyk},
+    {"rgb.jpg", image::Format::kJpeg, nullptr, image::ColourModel::kRgb},
+    {"gray.jpg", image::Format::kJpeg, nullptr, image::ColourModel::kGray},
+    {"cmyk.jpg", image::Format::kJpeg, nullptr, image::ColourModel::kCmyk},
+    {"rgb-p3.png", image::Format::kPng, "display-p3.icc", image::ColourModel::kRgb},
+    {"rgba-p3.png", image::Format::kPng, "display-p3.icc", image::ColourModel::kRgb},
+    {"palette-p3.png", image::Format::kPng, "display-p3.icc", image::ColourModel::kRgb},
+    {"gray-gray18.png", image::Format::kPng, "gray-18.icc", image::ColourModel::kGray},
+    {"rgb.png", image::Format::kPng, nullptr, image::ColourModel::kRgb},
+    {"gray.png", image::Format::kPng, nullptr, image::ColourModel::kGray},
+};
+
+void PrintTo(const EmbeddedProfileCase& c, std::ostream* os) { *os << c.fixture; }
+
+class EmbeddedProfile : public ::testing::TestWithParam<EmbeddedProfileCase> {};
+
+TEST_P(EmbeddedProfile, IsReadWithTheColourModel) {
+  const EmbeddedProfileCase& c = GetParam();
+  const std::vector<uint8_t> content = testing::readFixture("colour", c.fixture);
+  const Result<std::unique_ptr<image::RowSource>> source = codecFor(c.format).open(content);
+  ASSERT_TRUE(source) << source.error().text();
+  const image::ImageInfo& info = (*source)->info();
+  const std::vector<uint8_t> expected =
+      c.profile ? testing::readFixture("colour", c.profile) : std::vector<uint8_t>();
+  EXPECT_EQ(info.iccProfile, expected);
+  EXPECT_EQ(info.colourModel, c.model);
+  EXPECT_TRUE(image::readWholeImage(**source));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, EmbeddedProfile, ::testing::ValuesIn(kEmbeddedProfileCases),
+                         [](const ::testing::TestParamInfo<EmbeddedProfileCase>& info) {
+                           std::string name = info.param.fixture;
+                           for (char& c : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           }
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace imgb64::codec

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <lcms2.h>
-#include <libdeflate.h>
 
 #include <algorithm>
 #include <array>
@@ -23,13 +22,18 @@
 #include "resample/resampler.h"
 #include "support/allocation_limit.h"
 #include "support/base64_decode.h"
+#include "support/bytes.h"
 #include "support/fixtures.h"
+#include "support/png_chunks.h"
+#include "support/zlib.h"
 
 namespace imgb64::convert {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 using imgb64::testing::fixtureBytes;
+using imgb64::testing::withChunksAfterHeader;
+using imgb64::testing::zlibCompressed;
 
 using imgb64::testing::decodeBase64;
 
@@ -332,37 +336,12 @@ Bytes withApp2(const Bytes& jpeg, const std::vector<Bytes>& payloads) {
   return out;
 }
 
-Bytes zlib(const Bytes& data) {
-  libdeflate_compressor* compressor = libdeflate_alloc_compressor(6);
-  Bytes out(libdeflate_zlib_compress_bound(compressor, data.size()));
-  out.resize(
-      libdeflate_zlib_compress(compressor, data.data(), data.size(), out.data(), out.size()));
-  libdeflate_free_compressor(compressor);
-  return out;
-}
-
 // An iCCP chunk of a profile name and these bytes as its compressed profile;
 // `damage` flips a bit of its checksum.
 Bytes iccpChunk(const Bytes& compressed, bool damage = false) {
-  Bytes body = {'i', 'C', 'C', 'P', 'I', 'C', 'C', 0, 0};
-  body.insert(body.end(), compressed.begin(), compressed.end());
-  const uint32_t length = static_cast<uint32_t>(body.size() - 4);
-  uint32_t crc = libdeflate_crc32(0, body.data(), body.size());
-  if (damage) crc ^= 1;
-  Bytes out;
-  appendBigEndian32(out, length);
-  out.insert(out.end(), body.begin(), body.end());
-  appendBigEndian32(out, crc);
-  return out;
-}
-
-// The PNG with these chunks right after its IHDR chunk.
-Bytes withChunks(const Bytes& png, std::initializer_list<Bytes> chunks) {
-  constexpr size_t kAfterHeader = 8 + 25;
-  Bytes out(png.begin(), png.begin() + kAfterHeader);
-  for (const Bytes& chunk : chunks) out.insert(out.end(), chunk.begin(), chunk.end());
-  out.insert(out.end(), png.begin() + kAfterHeader, png.end());
-  return out;
+  Bytes chunk = testing::pngChunk("iCCP", testing::concat({{'I', 'C', 'C', 0, 0}, compressed}));
+  if (damage) chunk.back() ^= 1;
+  return chunk;
 }
 
 Bytes firstHalf(const Bytes& b) { return Bytes(b.begin(), b.begin() + b.size() / 2); }
@@ -397,7 +376,7 @@ std::vector<UnchangedCase> unchangedCases() {
   miscounted[2][13] = 4;
   const Bytes rgbJpeg = colour("rgb.jpg");
   const Bytes rgbPng = colour("rgb.png");
-  const Bytes p3Zlib = zlib(p3);
+  const Bytes p3Zlib = zlibCompressed(p3);
   Bytes damagedZlib = p3Zlib;
   damagedZlib[damagedZlib.size() / 2] ^= 0xff;
   return {
@@ -416,15 +395,21 @@ std::vector<UnchangedCase> unchangedCases() {
       {"cmyk_profile_on_rgb_jpeg", withApp2(rgbJpeg, iccChunks(colour("cmyk.icc"), 3)), "rgb.jpg"},
       {"rgb_profile_on_gray_jpeg", withApp2(colour("gray.jpg"), p3Chunks), "gray.jpg"},
       {"rgb_profile_on_cmyk_jpeg", withApp2(colour("cmyk.jpg"), p3Chunks), "cmyk.jpg"},
-      {"iccp_bad_zlib", withChunks(rgbPng, {iccpChunk(damagedZlib)}), "rgb.png"},
-      {"iccp_zlib_cut_short", withChunks(rgbPng, {iccpChunk(firstHalf(p3Zlib))}), "rgb.png"},
-      {"iccp_bad_checksum", withChunks(rgbPng, {iccpChunk(p3Zlib, true)}), "rgb.png"},
-      {"iccp_twice", withChunks(rgbPng, {iccpChunk(p3Zlib), iccpChunk(p3Zlib)}), "rgb.png"},
-      {"png_profile_truncated", withChunks(rgbPng, {iccpChunk(zlib(firstHalf(p3)))}), "rgb.png"},
-      {"png_profile_oversized", withChunks(rgbPng, {iccpChunk(zlib(oversizedP3()))}), "rgb.png"},
-      {"gray_profile_on_rgb_png", withChunks(rgbPng, {iccpChunk(zlib(colour("gray-18.icc")))}),
+      {"iccp_bad_zlib", withChunksAfterHeader(rgbPng, {iccpChunk(damagedZlib)}), "rgb.png"},
+      {"iccp_zlib_cut_short", withChunksAfterHeader(rgbPng, {iccpChunk(firstHalf(p3Zlib))}),
        "rgb.png"},
-      {"rgb_profile_on_gray_png", withChunks(colour("gray.png"), {iccpChunk(p3Zlib)}), "gray.png"},
+      {"iccp_bad_checksum", withChunksAfterHeader(rgbPng, {iccpChunk(p3Zlib, true)}), "rgb.png"},
+      {"iccp_twice", withChunksAfterHeader(rgbPng, {iccpChunk(p3Zlib), iccpChunk(p3Zlib)}),
+       "rgb.png"},
+      {"png_profile_truncated",
+       withChunksAfterHeader(rgbPng, {iccpChunk(zlibCompressed(firstHalf(p3)))}), "rgb.png"},
+      {"png_profile_oversized",
+       withChunksAfterHeader(rgbPng, {iccpChunk(zlibCompressed(oversizedP3()))}), "rgb.png"},
+      {"gray_profile_on_rgb_png",
+       withChunksAfterHeader(rgbPng, {iccpChunk(zlibCompressed(colour("gray-18.icc")))}),
+       "rgb.png"},
+      {"rgb_profile_on_gray_png", withChunksAfterHeader(colour("gray.png"), {iccpChunk(p3Zlib)}),
+       "gray.png"},
   };
 }
 
@@ -454,7 +439,8 @@ TEST(Unchanged, TheSameProfilesWellFormedConvert) {
   } cases[] = {
       {"chunks", withApp2(colour("rgb.jpg"), iccChunks(p3, 3)), "rgb.jpg"},
       {"at_the_limit", withApp2(colour("rgb.jpg"), iccChunks(oversizedButFitting, 65)), "rgb.jpg"},
-      {"iccp", withChunks(colour("rgb.png"), {iccpChunk(zlib(p3))}), "rgb.png"},
+      {"iccp", withChunksAfterHeader(colour("rgb.png"), {iccpChunk(zlibCompressed(p3))}),
+       "rgb.png"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -467,7 +453,7 @@ TEST(Unchanged, TheSameProfilesWellFormedConvert) {
 // The fixture with the profile embedded: an iCCP chunk or an APP2 segment.
 Bytes withProfile(const std::string& twin, const Bytes& profile) {
   if (isJpeg(twin)) return withApp2(colour(twin), iccChunks(profile, 1));
-  return withChunks(colour(twin), {iccpChunk(zlib(profile))});
+  return withChunksAfterHeader(colour(twin), {iccpChunk(zlibCompressed(profile))});
 }
 
 Bytes savedProfile(cmsHPROFILE profile) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/byte_order.h"
 #include "codec/jpeg/encoder.h"
 #include "codec/png/encoder.h"
 #include "image/image.h"
@@ -18,11 +19,6 @@ namespace imgb64::convert {
 namespace {
 
 using imgb64::testing::decodeBase64;
-
-uint32_t bigEndian32(const std::vector<uint8_t>& b, size_t at) {
-  return (uint32_t{b[at]} << 24) | (uint32_t{b[at + 1]} << 16) | (uint32_t{b[at + 2]} << 8) |
-         b[at + 3];
-}
 
 // What an encoded stream is: its format, size and, for JPEG, the number of
 // components; for PNG, the colour type and bit depth of its header.
@@ -43,8 +39,8 @@ Encoded describe(const std::vector<uint8_t>& b) {
   Encoded e;
   if (b.size() > 26 && b[0] == 0x89) {
     e.format = "png";
-    e.width = bigEndian32(b, 16);
-    e.height = bigEndian32(b, 20);
+    e.width = readBigEndian32(&b[16]);
+    e.height = readBigEndian32(&b[20]);
     e.bitDepth = b[24];
     e.colourType = b[25];
     return e;
@@ -52,8 +48,8 @@ Encoded describe(const std::vector<uint8_t>& b) {
   e.format = "jpeg";
   for (size_t i = 2; i + 9 < b.size(); ++i) {
     if (b[i] == 0xFF && b[i + 1] == 0xC0) {
-      e.height = (b[i + 5] << 8) | b[i + 6];
-      e.width = (b[i + 7] << 8) | b[i + 8];
+      e.height = readBigEndian16(&b[i + 5]);
+      e.width = readBigEndian16(&b[i + 7]);
       e.components = b[i + 9];
       break;
     }

@@ -1,6 +1,8 @@
 // The committed test fixtures under tests/fixtures.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -18,6 +20,14 @@ inline std::vector<uint8_t> fixtureBytes(const std::string& relative) {
 inline std::string fixture(const std::string& relative) {
   const std::vector<uint8_t> bytes = fixtureBytes(relative);
   return {bytes.begin(), bytes.end()};
+}
+
+// The bytes of tests/fixtures/FOLDER/NAME, which the test needs: a missing or
+// empty file fails it.
+inline std::vector<uint8_t> readFixture(const std::string& folder, const std::string& name) {
+  std::vector<uint8_t> bytes = fixtureBytes(folder + "/" + name);
+  EXPECT_FALSE(bytes.empty()) << folder << "/" << name;
+  return bytes;
 }
 
 }  // namespace imgb64::testing

@@ -2,29 +2,23 @@
 
 #include <gtest/gtest.h>
 
-#include "support/fixtures.h"
-
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "base/byte_order.h"
+#include "support/fixtures.h"
+
 namespace imgb64::codec {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-Bytes readFixture(const std::string& name) {
-  Bytes bytes = imgb64::testing::fixtureBytes("jpeg/" + name);
-  EXPECT_FALSE(bytes.empty()) << name;
-  return bytes;
-}
+using testing::readFixture;
 
 Result<image::Image> decode(std::span<const uint8_t> content) {
   auto source = openJpeg(content);
@@ -41,7 +35,7 @@ struct Pnm {
 };
 
 Pnm readPnm(const std::string& name) {
-  const Bytes bytes = readFixture(name);
+  const Bytes bytes = readFixture("jpeg", name);
   std::istringstream in(std::string(bytes.begin(), bytes.end()));
   std::string magic;
   int maxValue = 0;
@@ -98,7 +92,7 @@ class JpegLayoutTest : public ::testing::TestWithParam<LayoutCase> {};
 // equations. Interpolated chroma would miss the reference by far more.
 TEST_P(JpegLayoutTest, DecodesLikeTheReference) {
   const LayoutCase& c = GetParam();
-  const Bytes content = readFixture(c.file);
+  const Bytes content = readFixture("jpeg", c.file);
   auto source = openJpeg(content);
   ASSERT_TRUE(source) << source.error().text();
   const image::ImageInfo& info = (*source)->info();
@@ -166,7 +160,7 @@ TEST(JpegDecoderTest, HandsOutYCbCrRowsAsTheirComponents) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    const Bytes content = readFixture(c.name);
+    const Bytes content = readFixture("jpeg", c.name);
     auto byComponents = openJpeg(content);
     auto byRows = openJpeg(content);
     ASSERT_TRUE(byComponents && byRows);
@@ -205,7 +199,7 @@ TEST(JpegDecoderTest, GivesInkAmountsForEveryCmykConvention) {
   const uint8_t blue[] = {255, 255, 0, 0};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    auto image = decode(readFixture(c.file));
+    auto image = decode(readFixture("jpeg", c.file));
     ASSERT_TRUE(image) << image.error().text();
     ASSERT_EQ(image->layout, image::Layout::kCmyk);
     ASSERT_EQ(image->width, 16);
@@ -238,7 +232,7 @@ Bytes prefix(const Bytes& content, size_t length) {
 // The greyscale fixture with its frame header changed; `edit` receives the
 // offset of the frame header's payload (precision, height, width, components).
 Bytes editedFrame(uint8_t sofCode, const std::function<void(Bytes&, size_t)>& edit) {
-  Bytes content = readFixture("gray.jpg");
+  Bytes content = readFixture("jpeg", "gray.jpg");
   const size_t sof = findMarker(content, 0xC0);
   content[sof + 1] = sofCode;
   edit(content, sof + 4);
@@ -247,21 +241,21 @@ Bytes editedFrame(uint8_t sofCode, const std::function<void(Bytes&, size_t)>& ed
 
 Bytes withSize(uint16_t width, uint16_t height) {
   return editedFrame(0xC0, [&](Bytes& c, size_t p) {
-    c[p + 1] = height >> 8, c[p + 2] = height & 0xFF;
-    c[p + 3] = width >> 8, c[p + 4] = width & 0xFF;
+    putBigEndian16(height, &c[p + 1]);
+    putBigEndian16(width, &c[p + 3]);
   });
 }
 
 // Edits of the markers that tell RGB from YCbCr.
 Bytes withAdobeTransform(Bytes content, uint8_t transform) {
   const size_t adobe = findMarker(content, 0xEE);
-  content[adobe + 1 + (content[adobe + 2] << 8 | content[adobe + 3])] = transform;
+  content[adobe + 1 + readBigEndian16(&content[adobe + 2])] = transform;
   return content;
 }
 
 Bytes withoutAdobeMarker(Bytes content) {
   const size_t adobe = findMarker(content, 0xEE);
-  const size_t end = adobe + 2 + (content[adobe + 2] << 8 | content[adobe + 3]);
+  const size_t end = adobe + 2 + readBigEndian16(&content[adobe + 2]);
   content.erase(content.begin() + static_cast<std::ptrdiff_t>(adobe),
                 content.begin() + static_cast<std::ptrdiff_t>(end));
   return content;
@@ -291,7 +285,7 @@ Bytes withComponentIds(Bytes content, const std::array<uint8_t, 3>& ids) {
 // component identifiers edited, so the stored samples are those of rgb.ppm and
 // are handed out untouched, labelled RGB or YCbCr.
 TEST(JpegDecoderTest, TellsRgbFromYCbCr) {
-  const Bytes rgb = readFixture("rgb.jpg");  // 'R', 'G', 'B' and Adobe transform 0
+  const Bytes rgb = readFixture("jpeg", "rgb.jpg");  // 'R', 'G', 'B' and Adobe transform 0
   const Bytes numbered = withComponentIds(rgb, {1, 2, 3});
   struct Case {
     const char* what;
@@ -300,7 +294,7 @@ TEST(JpegDecoderTest, TellsRgbFromYCbCr) {
   };
   const Case cases[] = {
       {"'R', 'G', 'B', Adobe transform 0", rgb, image::Layout::kRgba8},
-      {"'R', 'G', 'B', Adobe transform 1", readFixture("rgb_adobe_transform1.jpg"),
+      {"'R', 'G', 'B', Adobe transform 1", readFixture("jpeg", "rgb_adobe_transform1.jpg"),
        image::Layout::kRgba8},
       {"'R', 'G', 'B', Adobe transform 2", withAdobeTransform(rgb, 2), image::Layout::kRgba8},
       {"'R', 'G', 'B', no marker", withoutAdobeMarker(rgb), image::Layout::kRgba8},
@@ -327,8 +321,8 @@ TEST(JpegDecoderTest, TellsRgbFromYCbCr) {
 }
 
 TEST(JpegDecoderTest, ReportsEachKindOfFailure) {
-  const Bytes gray = readFixture("gray.jpg");
-  const Bytes progressive = readFixture("progressive.jpg");
+  const Bytes gray = readFixture("jpeg", "gray.jpg");
+  const Bytes progressive = readFixture("jpeg", "progressive.jpg");
   const size_t graySos = findMarker(gray, 0xDA);
   const size_t grayEoi = gray.size() - 2;
   struct Case {
@@ -370,9 +364,9 @@ TEST(JpegDecoderTest, ReportsEachKindOfFailure) {
        "unsupported JPEG feature: Unsupported JPEG data precision 12", true},
       {"lossless process", editedFrame(0xC3, [](Bytes&, size_t) {}),
        "unsupported JPEG feature: Unsupported JPEG process: SOF type 0xc3", true},
-      {"arithmetic coding", readFixture("arithmetic.jpg"),
+      {"arithmetic coding", readFixture("jpeg", "arithmetic.jpg"),
        "unsupported JPEG feature: arithmetic coding", true},
-      {"two components", readFixture("two_components.jpg"),
+      {"two components", readFixture("jpeg", "two_components.jpg"),
        "unsupported JPEG feature: 2 colour components", true},
   };
   for (const Case& c : cases) {
@@ -390,7 +384,7 @@ TEST(JpegDecoderTest, ReportsEachKindOfFailure) {
 // Extraneous bytes between segments (which libjpeg passes over with a warning)
 // and fill bytes before a marker leave the image as it is.
 TEST(JpegDecoderTest, ToleratesExtraneousAndFillBytesBetweenSegments) {
-  const Bytes gray = readFixture("gray.jpg");
+  const Bytes gray = readFixture("jpeg", "gray.jpg");
   auto expected = decode(gray);
   ASSERT_TRUE(expected);
   const size_t sos = findMarker(gray, 0xDA);
@@ -407,7 +401,7 @@ TEST(JpegDecoderTest, ToleratesExtraneousAndFillBytesBetweenSegments) {
 // Short scan data is found while the rows are read, not by openJpeg, and a
 // failed source keeps failing.
 TEST(JpegDecoderTest, ReportsShortScanDataFromTheRowReads) {
-  const Bytes gray = readFixture("gray.jpg");
+  const Bytes gray = readFixture("jpeg", "gray.jpg");
   const Bytes content = prefix(gray, gray.size() - 10);
   auto source = openJpeg(content);
   ASSERT_TRUE(source) << source.error().text();
@@ -424,9 +418,9 @@ TEST(JpegDecoderTest, ReportsShortScanDataFromTheRowReads) {
 // What follows the scan data is read with the last row, so a failure there
 // is reported by that read: here a second scan in a single-scan file.
 TEST(JpegDecoderTest, ReportsWhatFollowsTheScanDataWithTheLastRow) {
-  const Bytes gray = readFixture("gray.jpg");
+  const Bytes gray = readFixture("jpeg", "gray.jpg");
   const size_t sos = findMarker(gray, 0xDA);
-  const size_t sosLength = 2 + (gray[sos + 2] << 8 | gray[sos + 3]);
+  const size_t sosLength = 2 + readBigEndian16(&gray[sos + 2]);
   Bytes content = prefix(gray, gray.size() - 2);
   content.insert(content.end(), gray.begin() + sos, gray.begin() + sos + sosLength);
   content.insert(content.end(), {0x00, 0xFF, 0xD9});
@@ -440,7 +434,7 @@ TEST(JpegDecoderTest, ReportsWhatFollowsTheScanDataWithTheLastRow) {
 }
 
 TEST(JpegDecoderTest, RefusesToReadPastTheLastRow) {
-  const Bytes gray = readFixture("gray.jpg");
+  const Bytes gray = readFixture("jpeg", "gray.jpg");
   auto source = openJpeg(gray);
   ASSERT_TRUE(source);
   Bytes row(33);
@@ -462,7 +456,7 @@ TEST(JpegDecoderTest, DecodesOrRefusesEveryPrefix) {
       "restart.jpg",  // a restart marker after every MCU
   };
   for (const char* file : files) {
-    const Bytes whole = readFixture(file);
+    const Bytes whole = readFixture("jpeg", file);
     auto expected = decode(whole);
     ASSERT_TRUE(expected) << file;
     const size_t eoi = whole.size() - 2;
@@ -491,7 +485,7 @@ TEST(JpegDecoderTest, DecodesOrRefusesEveryPrefix) {
 TEST(JpegDecoderTest, SurvivesEveryDamagedByte) {
   for (const char* file : {"gray.jpg", "progressive.jpg", "exif_orient6.jpg"}) {
     SCOPED_TRACE(file);
-    const Bytes whole = readFixture(file);
+    const Bytes whole = readFixture("jpeg", file);
     for (size_t i = 0; i < whole.size(); ++i) {
       for (uint8_t damage : {uint8_t{0xFF}, static_cast<uint8_t>(whole[i] ^ 0x55)}) {
         Bytes content = whole;
@@ -505,36 +499,6 @@ TEST(JpegDecoderTest, SurvivesEveryDamagedByte) {
             << i << ": " << text;
       }
     }
-  }
-}
-
-// The profile that the file embeds, as its bytes (made by Pillow from the
-// profile files beside the fixtures), and what the samples stand for. The
-// rows still decode.
-TEST(EmbeddedProfileTest, IsReadWithTheColourModel) {
-  const struct {
-    const char* fixture;
-    const char* profile;  // none: the file has none
-    image::ColourModel model;
-  } cases[] = {
-      {"rgb-p3.jpg", "display-p3.icc", image::ColourModel::kRgb},
-      {"gray-gray18.jpg", "gray-18.icc", image::ColourModel::kGray},
-      {"cmyk-cmyk.jpg", "cmyk.icc", image::ColourModel::kCmyk},  // three APP2 chunks
-      {"rgb.jpg", nullptr, image::ColourModel::kRgb},
-      {"gray.jpg", nullptr, image::ColourModel::kGray},
-      {"cmyk.jpg", nullptr, image::ColourModel::kCmyk},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.fixture);
-    const Bytes content = imgb64::testing::fixtureBytes(std::string("colour/") + c.fixture);
-    auto source = openJpeg(content);
-    ASSERT_TRUE(source);
-    const image::ImageInfo& info = (*source)->info();
-    const Bytes expected =
-        c.profile ? imgb64::testing::fixtureBytes(std::string("colour/") + c.profile) : Bytes();
-    EXPECT_EQ(info.iccProfile, expected);
-    EXPECT_EQ(info.colourModel, c.model);
-    EXPECT_TRUE(image::readWholeImage(**source));
   }
 }
 

@@ -10,11 +10,13 @@
 
 #include "codec/jpeg/segments.h"
 #include "libjpeg_decode.h"
+#include "support/bytes.h"
 
 namespace imgb64::codec {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using imgb64::testing::concat;
 
 // ITU-T T.81 Annex K.1 and K.2 in zig-zag order, as a DQT segment carries them.
 constexpr uint8_t kLuminanceQuant[64] = {
@@ -59,12 +61,6 @@ const Bytes kAcChrominance = {
     0xb3, 0xb4, 0xb5, 0xb6, 0xb7, 0xb8, 0xb9, 0xba, 0xc2, 0xc3, 0xc4, 0xc5, 0xc6, 0xc7, 0xc8,
     0xc9, 0xca, 0xd2, 0xd3, 0xd4, 0xd5, 0xd6, 0xd7, 0xd8, 0xd9, 0xda, 0xe2, 0xe3, 0xe4, 0xe5,
     0xe6, 0xe7, 0xe8, 0xe9, 0xea, 0xf2, 0xf3, 0xf4, 0xf5, 0xf6, 0xf7, 0xf8, 0xf9, 0xfa};
-
-Bytes concat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
-  return out;
-}
 
 Bytes bytesOf(std::span<const uint8_t> span) { return Bytes(span.begin(), span.end()); }
 

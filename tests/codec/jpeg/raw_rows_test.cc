@@ -2,23 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
-#include <string>
 #include <vector>
 
 #include "codec/jpeg/libjpeg_glue.h"
+#include "support/fixtures.h"
 
 namespace imgb64::codec {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-Bytes readFixture(const std::string& name) {
-  std::ifstream file(std::string(IMGB64_FIXTURES) + "/jpeg/" + name, std::ios::binary);
-  EXPECT_TRUE(file) << name;
-  return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
+using testing::readFixture;
 
 struct Decoding {
   jpeg_decompress_struct cinfo;
@@ -76,7 +69,7 @@ TEST(JpegRawRowsTest, GivesLibjpegsOwnRowsForEverySampling) {
   for (const char* file : {"ycc444.jpg", "ycc422.jpg", "ycc420.jpg", "ycc440.jpg", "ycc411.jpg",
                            "restart.jpg", "progressive.jpg"}) {
     SCOPED_TRACE(file);
-    const Bytes jpeg = readFixture(file);
+    const Bytes jpeg = readFixture("jpeg", file);
     const Bytes expected = decodeRows(jpeg, false);
     ASSERT_EQ(expected.size(), 33u * 17u * 3u);
     EXPECT_EQ(decodeRows(jpeg, true), expected);

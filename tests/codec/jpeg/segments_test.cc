@@ -6,18 +6,21 @@
 #include <string>
 #include <vector>
 
+#include "base/byte_order.h"
+#include "support/bytes.h"
+
 namespace imgb64::codec {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using testing::concat;
 
 Bytes segment(uint8_t marker, const Bytes& payload) {
   const size_t length = payload.size() + 2;
   Bytes out(length + 2);
   out[0] = 0xFF;
   out[1] = marker;
-  out[2] = static_cast<uint8_t>(length >> 8);
-  out[3] = static_cast<uint8_t>(length);
+  putBigEndian16(static_cast<uint16_t>(length), &out[2]);
   std::copy(payload.begin(), payload.end(), out.begin() + 4);
   return out;
 }
@@ -27,12 +30,6 @@ Bytes quantBody(uint8_t id, uint8_t value) {
   Bytes body(65, value);
   body[0] = id;
   return body;
-}
-
-Bytes concat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
-  return out;
 }
 
 const Bytes kSoi = {0xFF, 0xD8};

@@ -4,8 +4,6 @@
 
 #include "support/fixtures.h"
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,12 +11,7 @@ namespace imgb64::codec {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-Bytes readFixture(const std::string& name) {
-  Bytes bytes = imgb64::testing::fixtureBytes("png/" + name);
-  EXPECT_FALSE(bytes.empty()) << name;
-  return bytes;
-}
+using testing::readFixture;
 
 struct OrderCase {
   const char* name;
@@ -36,14 +29,14 @@ const OrderCase kOrderCases[] = {
 class PngChunkOrderTest : public ::testing::TestWithParam<OrderCase> {};
 
 TEST_P(PngChunkOrderTest, RefusesPaletteAndTransparencyOutOfPlace) {
-  Status status = checkChunkOrder(readFixture(GetParam().name));
+  Status status = checkChunkOrder(readFixture("png", GetParam().name));
   EXPECT_EQ(status ? "" : status.error().text(), GetParam().cause);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, PngChunkOrderTest, ::testing::ValuesIn(kOrderCases));
 
 TEST(PngChunkOrderTest, StopsWhereTheChunkLayoutBreaksOff) {
-  Bytes content = readFixture("err_plte_after_idat.png");
+  Bytes content = readFixture("png", "err_plte_after_idat.png");
   // The first IDAT after IHDR now claims more bytes than the file has, so the
   // late PLTE is never reached; the decoder reports the broken layout instead.
   const size_t idatLength = 8 + 12 + 13;
@@ -53,7 +46,7 @@ TEST(PngChunkOrderTest, StopsWhereTheChunkLayoutBreaksOff) {
 }
 
 TEST(PngChunkOrderTest, RefusesALateChunkWhoseDataRunsPastTheEnd) {
-  Bytes content = readFixture("err_plte_after_idat.png");
+  Bytes content = readFixture("png", "err_plte_after_idat.png");
   // The late PLTE, after IHDR and two IDAT chunks, now claims more bytes than
   // the file has: its type is read before its length.
   const size_t lateLength = 8 + (12 + 13) + (12 + 24) + (12 + 10);

@@ -3,26 +3,24 @@
 #include <gtest/gtest.h>
 
 #include <libdeflate.h>
-#include "support/fixtures.h"
 
-#include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
+
+#include "base/byte_order.h"
+#include "support/bytes.h"
+#include "support/fixtures.h"
+#include "support/png_chunks.h"
+#include "support/zlib.h"
 
 namespace imgb64::codec {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes readFixture(const std::string& name) {
-  Bytes bytes = imgb64::testing::fixtureBytes("png/" + name);
-  EXPECT_FALSE(bytes.empty()) << name;
-  return bytes;
-}
+using testing::readFixture;
 
 Result<image::Image> decode(const Bytes& content) {
   Result<std::unique_ptr<image::RowSource>> source = openPng(content);
@@ -44,7 +42,7 @@ std::vector<uint16_t> samplesOf(const image::Image& image) {
 
 // The samples that make.py wrote beside a fixture: bytes, or big-endian pairs.
 std::vector<uint16_t> expectedSamples(const std::string& name, image::Layout layout) {
-  const Bytes raw = readFixture(name + ".raw");
+  const Bytes raw = readFixture("png", name + ".raw");
   if (!isSixteenBit(layout)) return {raw.begin(), raw.end()};
   std::vector<uint16_t> samples;
   for (size_t i = 0; i + 1 < raw.size(); i += 2) samples.push_back(raw[i] << 8 | raw[i + 1]);
@@ -52,7 +50,7 @@ std::vector<uint16_t> expectedSamples(const std::string& name, image::Layout lay
 }
 
 std::vector<image::PaletteEntry> expectedPalette(const std::string& name) {
-  const Bytes pal = readFixture(name + ".pal");
+  const Bytes pal = readFixture("png", name + ".pal");
   std::vector<image::PaletteEntry> palette;
   for (size_t i = 0; i + 3 < pal.size(); i += 4) {
     palette.push_back({pal[i], pal[i + 1], pal[i + 2], pal[i + 3]});
@@ -97,7 +95,7 @@ class PngLayoutTest : public ::testing::TestWithParam<LayoutCase> {};
 
 TEST_P(PngLayoutTest, DecodesIntoItsLayoutWithTheStoredValues) {
   const LayoutCase& c = GetParam();
-  const Bytes content = readFixture(std::string(c.name) + ".png");
+  const Bytes content = readFixture("png", std::string(c.name) + ".png");
   Result<std::unique_ptr<image::RowSource>> source = openPng(content);
   ASSERT_TRUE(source) << source.error().text();
   const image::ImageInfo& info = (*source)->info();
@@ -124,8 +122,8 @@ class PngInterlacedTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(PngInterlacedTest, EqualsItsNonInterlacedTwin) {
   const std::string twin = GetParam();
-  const Bytes interlacedContent = readFixture(twin + "_adam7.png");
-  const Bytes plainContent = readFixture(twin + ".png");
+  const Bytes interlacedContent = readFixture("png", twin + "_adam7.png");
+  const Bytes plainContent = readFixture("png", twin + ".png");
   Result<std::unique_ptr<image::RowSource>> interlaced = openPng(interlacedContent);
   Result<std::unique_ptr<image::RowSource>> plain = openPng(plainContent);
   ASSERT_TRUE(interlaced) << interlaced.error().text();
@@ -173,7 +171,7 @@ const ErrorCase kErrorCases[] = {
 class PngErrorTest : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(PngErrorTest, FailsWithItsCause) {
-  Result<image::Image> image = decode(readFixture(std::string(GetParam().name) + ".png"));
+  Result<image::Image> image = decode(readFixture("png", std::string(GetParam().name) + ".png"));
   ASSERT_FALSE(image);
   EXPECT_EQ(image.error().text(), GetParam().cause);
 }
@@ -182,14 +180,14 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, PngErrorTest, ::testing::ValuesIn(kErrorCases
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PngDecoderTest, SignatureAloneIsAnUnexpectedEof) {
-  const Bytes content = readFixture("gray8.png");
+  const Bytes content = readFixture("png", "gray8.png");
   Result<image::Image> image = decode(Bytes(content.begin(), content.begin() + 8));
   ASSERT_FALSE(image);
   EXPECT_EQ(image.error().text(), "unexpected EOF");
 }
 
 TEST(PngDecoderTest, FlippedChecksumIsInvalid) {
-  Bytes content = readFixture("gray8.png");
+  Bytes content = readFixture("png", "gray8.png");
   content[8 + 8 + 13] ^= 0x01;  // first byte of the IHDR chunk's CRC
   Result<image::Image> image = decode(content);
   ASSERT_FALSE(image);
@@ -215,7 +213,7 @@ class PngLateErrorTest : public ::testing::TestWithParam<LateErrorCase> {};
 
 TEST_P(PngLateErrorTest, ComesWithTheLastRow) {
   const LateErrorCase& c = GetParam();
-  Bytes content = readFixture(std::string(c.name) + ".png");
+  Bytes content = readFixture("png", std::string(c.name) + ".png");
   if (c.flipFromEnd > 0) content[content.size() - c.flipFromEnd] ^= 0x01;
   Result<std::unique_ptr<image::RowSource>> source = openPng(content);
   ASSERT_TRUE(source) << source.error().text();
@@ -234,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, PngLateErrorTest, ::testing::ValuesIn(kLateEr
 class PngPrefixTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(PngPrefixTest, EveryProperPrefixEndsEarly) {
-  const Bytes content = readFixture(GetParam());
+  const Bytes content = readFixture("png", GetParam());
   ASSERT_TRUE(decode(content));
   for (size_t length = 0; length < content.size(); ++length) {
     Result<image::Image> image = decode(Bytes(content.begin(), content.begin() + length));
@@ -245,14 +243,6 @@ TEST_P(PngPrefixTest, EveryProperPrefixEndsEarly) {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, PngPrefixTest, ::testing::Values("gray4.png", "pal4_adam7.png"));
 
-uint32_t readBigEndian32(const uint8_t* p) {
-  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
-}
-
-void writeBigEndian32(uint32_t value, uint8_t* p) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(value >> (24 - 8 * i));
-}
-
 // Recomputes the CRC of every chunk whose frame is intact, so that damage
 // inside chunk data reaches the decoder's deeper checks.
 void repairChecksums(Bytes& content) {
@@ -261,7 +251,7 @@ void repairChecksums(Bytes& content) {
     const uint32_t length = readBigEndian32(&content[pos]);
     if (length > content.size() - pos - 12) return;
     const uint32_t crc = libdeflate_crc32(0, &content[pos + 4], length + 4);
-    writeBigEndian32(crc, &content[pos + 8 + length]);
+    putBigEndian32(crc, &content[pos + 8 + length]);
     pos += 12 + length;
   }
 }
@@ -275,7 +265,7 @@ bool isDecoderCause(const std::string& text) {
 TEST(PngDecoderTest, RandomDamageNeverCrashes) {
   std::mt19937 random(20240607);
   for (const char* name : {"gray2_trns.png", "rgb16_trns.png", "pal4_adam7.png", "pal8.png"}) {
-    const Bytes original = readFixture(name);
+    const Bytes original = readFixture("png", name);
     for (int round = 0; round < 400; ++round) {
       Bytes content = original;
       const int flips = 1 + static_cast<int>(random() % 4);
@@ -291,79 +281,26 @@ TEST(PngDecoderTest, RandomDamageNeverCrashes) {
   }
 }
 
-Bytes zlibCompressed(const Bytes& data) {
-  libdeflate_compressor* compressor = libdeflate_alloc_compressor(1);
-  Bytes out(libdeflate_zlib_compress_bound(compressor, data.size()));
-  out.resize(
-      libdeflate_zlib_compress(compressor, data.data(), data.size(), out.data(), out.size()));
-  libdeflate_free_compressor(compressor);
-  return out;
-}
-
-// Puts a chunk right after IHDR.
-Bytes withChunkAfterHeader(const Bytes& png, const std::string& type, const Bytes& data) {
-  const size_t afterHeader = 8 + 12 + 13;
-  Bytes out(png.size() + 12 + data.size());
-  uint8_t* chunk = out.data() + afterHeader;
-  std::copy(png.begin(), png.begin() + afterHeader, out.begin());
-  writeBigEndian32(static_cast<uint32_t>(data.size()), chunk);
-  std::copy(type.begin(), type.end(), chunk + 4);
-  std::copy(data.begin(), data.end(), chunk + 8);
-  writeBigEndian32(libdeflate_crc32(0, chunk + 4, 4 + data.size()), chunk + 8 + data.size());
-  std::copy(png.begin() + afterHeader, png.end(), chunk + 12 + data.size());
-  return out;
-}
-
-// A zTXt chunk's data: keyword "k", compression method 0, then zeros.
+// A zTXt chunk: keyword "k", compression method 0, then zeros.
 Bytes compressedText(size_t inflatedBytes) {
-  Bytes data = {'k', 0, 0};
-  const Bytes compressed = zlibCompressed(Bytes(inflatedBytes));
-  data.insert(data.end(), compressed.begin(), compressed.end());
-  return data;
+  return testing::pngChunk(
+      "zTXt", testing::concat({{'k', 0, 0}, testing::zlibCompressed(Bytes(inflatedBytes))}));
 }
 
 TEST(PngDecoderTest, TextWithinTheChunkLimitsIsAccepted) {
-  const Bytes png = readFixture("gray8.png");
-  Result<image::Image> image = decode(withChunkAfterHeader(png, "zTXt", compressedText(1 << 20)));
+  const Bytes png = readFixture("png", "gray8.png");
+  Result<image::Image> image =
+      decode(testing::withChunksAfterHeader(png, {compressedText(1 << 20)}));
   ASSERT_TRUE(image) << image.error().text();
   EXPECT_EQ(samplesOf(*image), expectedSamples("gray8", image::Layout::kGray8));
 }
 
 TEST(PngDecoderTest, TextInflatingBeyondTheChunkLimitsIsRefused) {
-  const Bytes text = compressedText(size_t{20} << 20);
-  Result<image::Image> image = decode(withChunkAfterHeader(readFixture("gray8.png"), "zTXt", text));
+  const Bytes png = readFixture("png", "gray8.png");
+  Result<image::Image> image =
+      decode(testing::withChunksAfterHeader(png, {compressedText(size_t{20} << 20)}));
   ASSERT_FALSE(image);
   EXPECT_EQ(image.error().text(), "png: unsupported feature: reached chunk/cache limits");
-}
-
-// The profile that the file embeds, as its bytes (made by Pillow from the
-// profile files beside the fixtures), and what the samples stand for. The
-// rows still decode.
-TEST(EmbeddedProfileTest, IsReadWithTheColourModel) {
-  const struct {
-    const char* fixture;
-    const char* profile;  // none: the file has none
-    image::ColourModel model;
-  } cases[] = {
-      {"rgb-p3.png", "display-p3.icc", image::ColourModel::kRgb},
-      {"rgba-p3.png", "display-p3.icc", image::ColourModel::kRgb},
-      {"palette-p3.png", "display-p3.icc", image::ColourModel::kRgb},
-      {"gray-gray18.png", "gray-18.icc", image::ColourModel::kGray},
-      {"rgb.png", nullptr, image::ColourModel::kRgb},
-      {"gray.png", nullptr, image::ColourModel::kGray},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.fixture);
-    const Bytes content = imgb64::testing::fixtureBytes(std::string("colour/") + c.fixture);
-    auto source = openPng(content);
-    ASSERT_TRUE(source);
-    const image::ImageInfo& info = (*source)->info();
-    const Bytes expected =
-        c.profile ? imgb64::testing::fixtureBytes(std::string("colour/") + c.profile) : Bytes();
-    EXPECT_EQ(info.iccProfile, expected);
-    EXPECT_EQ(info.colourModel, c.model);
-    EXPECT_TRUE(image::readWholeImage(**source));
-  }
 }
 
 }  // namespace

@@ -12,14 +12,12 @@
 #include <libdeflate.h>
 #include <spng.h>
 
+#include "base/byte_order.h"
+
 namespace imgb64::codec {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-uint32_t bigEndian32(const uint8_t* p) {
-  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
-}
 
 struct Chunk {
   std::string type;
@@ -32,13 +30,13 @@ std::vector<Chunk> chunksOf(const Bytes& png) {
   EXPECT_TRUE(png.size() >= 8 && std::equal(signature.begin(), signature.end(), png.begin()));
   std::vector<Chunk> chunks;
   for (size_t pos = 8; pos + 12 <= png.size();) {
-    const uint32_t length = bigEndian32(&png[pos]);
+    const uint32_t length = readBigEndian32(&png[pos]);
     if (pos + 12 + length > png.size()) {
       ADD_FAILURE() << "chunk past the end";
       break;
     }
     const uint8_t* type = &png[pos + 4];
-    EXPECT_EQ(bigEndian32(type + 4 + length), libdeflate_crc32(0, type, 4 + length));
+    EXPECT_EQ(readBigEndian32(type + 4 + length), libdeflate_crc32(0, type, 4 + length));
     chunks.push_back({std::string(type, type + 4), Bytes(type + 4, type + 4 + length)});
     pos += 12 + length;
   }

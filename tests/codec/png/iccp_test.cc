@@ -2,37 +2,28 @@
 
 #include <gtest/gtest.h>
 
-#include <libdeflate.h>
-
 #include <string>
 #include <vector>
 
 #include "base/byte_order.h"
 #include "codec/png/chunks.h"
+#include "support/bytes.h"
+#include "support/png_chunks.h"
+#include "support/zlib.h"
 
 namespace imgb64::codec {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-Bytes zlib(const std::string& text) {
-  libdeflate_compressor* compressor = libdeflate_alloc_compressor(6);
-  Bytes out(libdeflate_zlib_compress_bound(compressor, text.size()));
-  out.resize(libdeflate_zlib_compress(compressor, text.data(), text.size(), out.data(), out.size()));
-  libdeflate_free_compressor(compressor);
-  return out;
-}
-
-Bytes concat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
-  return out;
-}
+using testing::concat;
+using testing::pngChunk;
+using testing::zlibCompressed;
 
 Bytes text(const std::string& s) { return {s.begin(), s.end()}; }
 
 const std::string kProfile = std::string(300, 'p') + "rofile";
-const Bytes kData = concat({text(std::string("Display P3\0\0", 12)), zlib(kProfile)});
+const Bytes kCompressedProfile = zlibCompressed(text(kProfile));
+const Bytes kData = concat({text(std::string("Display P3\0\0", 12)), kCompressedProfile});
 
 struct DataCase {
   const char* name;
@@ -65,29 +56,23 @@ INSTANTIATE_TEST_SUITE_P(
         DataCase{"at_the_limit", kData, kProfile.size(), kProfile},
         DataCase{"over_the_limit", kData, kProfile.size() - 1, ""},
         DataCase{"larger_than_the_first_guess",
-                 concat({text(std::string("x\0\0", 3)), zlib(std::string(200000, 'q'))}), 1 << 20,
-                 std::string(200000, 'q')},
+                 concat({text(std::string("x\0\0", 3)), zlibCompressed(Bytes(200000, 'q'))}),
+                 1 << 20, std::string(200000, 'q')},
         DataCase{"zlib_cut_short", truncated(kData, 3), 1024, ""},
         DataCase{"zlib_damaged", flipped(kData, 14), 1024, ""},
         DataCase{"bytes_after_the_stream", concat({kData, text("zz")}), 1024, ""},
         DataCase{"method_1", flipped(kData, 11), 1024, ""},
-        DataCase{"no_name", concat({text(std::string("\0\0", 2)), zlib(kProfile)}), 1024, ""},
+        DataCase{"no_name", concat({text(std::string("\0\0", 2)), kCompressedProfile}), 1024, ""},
         DataCase{"name_of_79_bytes",
-                 concat({text(std::string(79, 'n') + std::string("\0\0", 2)), zlib(kProfile)}),
+                 concat({text(std::string(79, 'n') + std::string("\0\0", 2)), kCompressedProfile}),
                  1024, kProfile},
         DataCase{"name_of_80_bytes",
-                 concat({text(std::string(80, 'n') + std::string("\0\0", 2)), zlib(kProfile)}),
+                 concat({text(std::string(80, 'n') + std::string("\0\0", 2)), kCompressedProfile}),
                  1024, ""},
         DataCase{"name_without_end", text("Display P3"), 1024, ""},
-        DataCase{"inflates_to_nothing", concat({text(std::string("x\0\0", 3)), zlib("")}), 1024,
-                 ""}),
+        DataCase{"inflates_to_nothing", concat({text(std::string("x\0\0", 3)), zlibCompressed({})}),
+                 1024, ""}),
     [](const ::testing::TestParamInfo<DataCase>& info) { return std::string(info.param.name); });
-
-Bytes pngChunk(const std::string& type, const Bytes& data) {
-  Bytes out;
-  appendPngChunk(out, type, data);
-  return out;
-}
 
 const Bytes kSignature(kPngSignature.begin(), kPngSignature.end());
 const Bytes kHeader = pngChunk("IHDR", Bytes(13, 1));
