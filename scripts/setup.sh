@@ -15,6 +15,7 @@ packages=(
   fiu-utils
   python3-pil icc-profiles-free libgs-common
   unicode-data
+  parallel
 )
 # The TypeScript compile check needs npm; a machine may have Node.js from
 # elsewhere, so only a missing command brings in Debian's packages.
