@@ -9,9 +9,9 @@
 #include <variant>
 #include <vector>
 
-#include "app/flags.h"
-#include "app/integer_syntax.h"
-#include "app/quote.h"
+#include "app/options/flags.h"
+#include "app/options/integer_syntax.h"
+#include "app/options/quote.h"
 
 namespace {
 

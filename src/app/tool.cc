@@ -3,11 +3,11 @@
 #include <new>
 #include <variant>
 
-#include "app/collected_run.h"
-#include "app/console_lines.h"
-#include "app/flags.h"
-#include "app/per_image_run.h"
-#include "app/start_checks.h"
+#include "app/options/flags.h"
+#include "app/options/start_checks.h"
+#include "app/runs/collected_run.h"
+#include "app/runs/console_lines.h"
+#include "app/runs/per_image_run.h"
 
 namespace imgb64::app {
 namespace {
