@@ -1,18 +1,28 @@
 #!/usr/bin/env bash
 # Makes the npm packages of the tool in DIST: imgb64-VERSION.tgz, the launcher
 # (npm/imgb64), and imgb64-PLATFORM-VERSION.tgz for each binary given, the
-# package npm/@imgb64/PLATFORM with that binary in its bin/. VERSION is the
-# project's, from project(imgb64 VERSION ...) in CMakeLists.txt; every package
-# gets it, and the launcher's optional dependencies ask for exactly it. The
-# packages are staged in a temporary folder: npm/ keeps its placeholders.
+# package npm/@imgb64/PLATFORM with that binary in its bin/ and the binary's
+# THIRD-PARTY-NOTICES. VERSION is the project's, from project(imgb64 VERSION
+# ...) in CMakeLists.txt; every package gets it, and the launcher's optional
+# dependencies ask for exactly it. The packages are staged in a temporary
+# folder: npm/ keeps its placeholders.
 #
-# Usage: pack-npm.sh DIST [linux-x64=PATH] [linux-arm64=PATH] [win32-x64=PATH]
-#   A platform left out gets no package (the launcher still lists it).
-#   Each binary must be an executable of its platform and architecture.
+# Usage: pack-npm.sh DIST [PLATFORM=BINARY [PLATFORM-notices=FILE]]...
+#   PLATFORM is linux-x64, linux-arm64 or win32-x64; a platform left out gets
+#   no package (the launcher still lists it). Each binary must be an executable
+#   of its platform and architecture. Its package carries the licences of what
+#   the binary links as THIRD-PARTY-NOTICES: FILE, or else what
+#   scripts/third-party-notices.sh writes from the link map that the static and
+#   Windows builds leave beside the binary (imgb64.map), as in the release
+#   archives. The launcher, which holds no binary, carries the LICENSE alone.
 # Exits 0 when every package was made, 1 when one could not be, 2 on a usage error.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 platforms=(linux-x64 linux-arm64 win32-x64)
+# The title of each platform's notices: the one that scripts/package.sh gives
+# the release archive with the same binary.
+declare -A titles=([linux-x64]="Linux x86-64" [linux-arm64]="Linux 64-bit ARM (aarch64)"
+                   [win32-x64]="Windows x86-64")
 
 usage() {
   sed -n '/^# Usage:/,/^# Exits/s/^# \{0,1\}//p' "$0" >&2
@@ -67,18 +77,38 @@ check_binary() {
 [[ $1 != -* ]] || usage
 dist=$1
 shift
-declare -A binaries=()
+declare -A binaries=() notices=() maps=()
 for arg in "$@"; do
   platform=${arg%%=*}
   path=${arg#*=}
+  kind=binary
+  if [[ $platform == *-notices ]]; then
+    kind=notices
+    platform=${platform%-notices}
+  fi
   [[ $arg == *=?* && " ${platforms[*]} " == *" $platform "* ]] || {
-    echo "pack-npm.sh: $arg is not PLATFORM=PATH with PLATFORM one of ${platforms[*]}" >&2
+    echo "pack-npm.sh: $arg is not PLATFORM=BINARY or PLATFORM-notices=FILE with PLATFORM one of ${platforms[*]}" >&2
     usage
   }
+  if [[ $kind == notices ]]; then
+    [[ -z ${notices[$platform]-} ]] || { echo "pack-npm.sh: $platform-notices is given twice" >&2; usage; }
+    [[ -f $path && -s $path ]] || die "$path is not a file with the notices of $platform"
+    notices[$platform]=$(realpath -- "$path")
+    continue
+  fi
   [[ -z ${binaries[$platform]-} ]] || { echo "pack-npm.sh: $platform is given twice" >&2; usage; }
   [ -f "$path" ] || die "$path is not a file"
   check_binary "$platform" "$path"
   binaries[$platform]=$(realpath -- "$path")
+done
+for platform in "${!notices[@]}"; do
+  [ -n "${binaries[$platform]-}" ] || { echo "pack-npm.sh: $platform-notices is given without $platform=BINARY" >&2; usage; }
+done
+for platform in "${!binaries[@]}"; do
+  [ -z "${notices[$platform]-}" ] || continue
+  maps[$platform]=$(dirname -- "${binaries[$platform]}")/imgb64.map
+  [ -f "${maps[$platform]}" ] ||
+    die "${binaries[$platform]} has no link map beside it (${maps[$platform]}) to write its THIRD-PARTY-NOTICES from: give $platform-notices=FILE"
 done
 command -v npm >/dev/null 2>&1 || die "npm is not installed (scripts/setup.sh installs it)"
 
@@ -128,9 +158,17 @@ for platform in "${platforms[@]}"; do
   [[ $platform != win32-* ]] || exe=imgb64.exe
   mkdir -p "$REPLY/bin"
   install -m 755 -- "${binaries[$platform]}" "$REPLY/bin/$exe"
+  if [ -n "${notices[$platform]-}" ]; then
+    install -m 644 -- "${notices[$platform]}" "$REPLY/THIRD-PARTY-NOTICES"
+  else
+    bash "$root/scripts/third-party-notices.sh" "${maps[$platform]}" "${titles[$platform]}" > "$REPLY/THIRD-PARTY-NOTICES" ||
+      die "the THIRD-PARTY-NOTICES of ${binaries[$platform]} could not be written from ${maps[$platform]}"
+  fi
   file=$(pack "$REPLY")
+  listing=$(tar -tvzf "$file")
   # npm keeps the mode of a packed file; the binary must stay executable.
-  tar -tvzf "$file" | grep -E "^-rwxr-xr-x .* package/bin/$exe\$" >/dev/null ||
+  grep -E "^-rwxr-xr-x .* package/bin/$exe\$" <<< "$listing" >/dev/null ||
     die "$file does not hold bin/$exe as an executable"
+  grep -E " package/THIRD-PARTY-NOTICES\$" <<< "$listing" >/dev/null || die "$file does not hold THIRD-PARTY-NOTICES"
   echo "$file"
 done

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Packs the npm packages with a Linux build of the tool as this machine's
-# platform package (scripts/pack-npm.sh) and installs and checks them offline
-# (tests/npm/install_test.sh) against the same build.
+# Checks what scripts/pack-npm.sh puts in each package (tests/npm/pack_test.sh),
+# then packs the npm packages with a Linux build of the tool as this machine's
+# platform package and installs and checks them offline
+# (tests/npm/install_test.sh) against the same build. A build without a link map
+# beside it (not static) gets notices that say so.
 # Usage: test-npm.sh [IMGB64_BINARY]   (build/release/imgb64 by default)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,5 +16,12 @@ case $host in
 esac
 dist=$(mktemp -d)
 trap 'rm -rf "$dist"' EXIT
-bash scripts/pack-npm.sh "$dist" "$host=$binary" >/dev/null
+tests/npm/pack_test.sh
+notices=()
+if [ ! -f "$(dirname "$binary")/imgb64.map" ]; then
+  printf '%s\n' "This test package's imgb64 ($binary) is not linked statically: the release" \
+    "packages carry the notices of the static builds (scripts/package.sh)." > "$dist/notices"
+  notices=("$host-notices=$dist/notices")
+fi
+bash scripts/pack-npm.sh "$dist" "$host=$binary" "${notices[@]}" >/dev/null
 tests/npm/install_test.sh "$binary" "$dist"

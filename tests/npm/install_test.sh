@@ -4,8 +4,12 @@
 # tool they install is the native build's: run through npx and through the
 # launcher script, each case of the table below gives the same standard output,
 # standard error, exit status and files as NATIVE_IMGB64 on a copy of the same
-# folder. Then a project installed with --omit=optional, which lacks the
-# platform package, gets the launcher's explanation and exit status 1.
+# folder, and the packages carry their licences. Then projects that lack the
+# platform package, installed from a registry on 127.0.0.1 as from npm's
+# (optional dependencies omitted on the command line or in .npmrc, a registry
+# that does not serve the package, an install for another platform), get the
+# launcher's explanation of that cause and exit status 1, and what it says to
+# run mends them.
 # Usage: install_test.sh NATIVE_IMGB64 TGZ_DIR
 #   TGZ_DIR holds imgb64-VERSION.tgz and imgb64-PLATFORM-VERSION.tgz for this
 #   machine's platform (linux-x64 or linux-arm64).
@@ -13,6 +17,7 @@ set -euo pipefail
 (($# == 2)) || { echo "usage: install_test.sh NATIVE_IMGB64 TGZ_DIR" >&2; exit 2; }
 native=$(realpath -- "$1")
 tgz_dir=$(realpath -- "$2")
+here=$(cd "$(dirname "$0")" && pwd)
 fixtures=$(cd "$(dirname "$0")/../fixtures/cli" && pwd)
 export LC_ALL=C.UTF-8
 
@@ -34,7 +39,8 @@ platform_tgz=$tgz_dir/imgb64-$host-$version.tgz
 [ -f "$platform_tgz" ] || fail "$tgz_dir holds no imgb64-$host-$version.tgz for this machine"
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+registries=()
+trap 'if ((${#registries[@]})); then kill "${registries[@]}" 2>/dev/null || true; fi; rm -rf "$work"' EXIT
 # npm reads no settings of this machine's user, and never the network; npx is
 # then run as users type it.
 : > "$work/npmrc"
@@ -111,20 +117,92 @@ done
 # The collected module was written, so the comparisons compared something.
 [ -s "$project/runs/tsgroup/npx/imagenes/imagenes.b64.ts" ] || fail "-tsgroup wrote no module"
 
-# Without the platform package the launcher explains, and exits with 1.
-bare=$work/bare
-mkdir -p "$bare"
-(cd "$bare" && npm init -y >/dev/null && "${npm_install[@]}" --silent --omit=optional "${launcher_tgz[0]}") ||
-  fail "npm install --omit=optional of the launcher"
-[ ! -e "$bare/node_modules/@imgb64" ] || fail "--omit=optional installed a platform package"
-status=0
-(cd "$bare" && npx imgb64 -dir imagenes) > "$work/bare.out" 2> "$work/bare.err" || status=$?
-[[ $status == 1 && ! -s $work/bare.out ]] || fail "without the platform package: status $status, output $(cat "$work/bare.out")"
-if ! grep -F "the binary for $host comes in the package @imgb64/$host, which is not installed" \
-       "$work/bare.err" > /dev/null || ! grep -F -- "--omit=optional" "$work/bare.err" > /dev/null; then
-  fail "without the platform package, stderr:" "$(cat "$work/bare.err")"
-fi
+# The launcher carries the LICENSE; the platform package, with the binary, also
+# the THIRD-PARTY-NOTICES of what the binary links.
+for file in imgb64/LICENSE "@imgb64/$host/LICENSE" "@imgb64/$host/THIRD-PARTY-NOTICES"; do
+  [ -s "$project/node_modules/$file" ] || fail "the installed packages hold no $file"
+done
+[ ! -e "$project/node_modules/imgb64/THIRD-PARTY-NOTICES" ] ||
+  fail "the launcher, which holds no binary, carries THIRD-PARTY-NOTICES"
+
+# Packages for the other platforms, for the registry to serve: a manifest with
+# their os and cpu is what npm chooses by.
+stand_ins=()
+for platform in linux-x64 linux-arm64 win32-x64; do
+  [[ $platform != "$host" ]] || continue
+  other=$platform
+  mkdir -p "$work/stand-ins/$platform"
+  printf '{"name":"@imgb64/%s","version":"%s","os":["%s"],"cpu":["%s"]}\n' \
+    "$platform" "$version" "${platform%-*}" "${platform#*-}" > "$work/stand-ins/$platform/package.json"
+  stand_ins+=("$work/stand-ins/$(cd "$work/stand-ins/$platform" && npm pack --silent --pack-destination ..)")
+done
+
+# start_registry NAME TARBALL...: a registry on 127.0.0.1 that serves the
+# packages of the tarballs; its address in REPLY.
+start_registry() {
+  local port=$work/$1.port
+  shift
+  node "$here/registry.js" "$port" "$@" &
+  registries+=($!)
+  for _ in $(seq 100); do
+    [ -s "$port" ] && break
+    sleep 0.1
+  done
+  [ -s "$port" ] || fail "the registry on 127.0.0.1 did not start"
+  REPLY=http://127.0.0.1:$(cat "$port")/
+}
+start_registry full "${launcher_tgz[0]}" "$platform_tgz" "${stand_ins[@]}"
+full=$REPLY
+start_registry without "${launcher_tgz[0]}" "${stand_ins[@]}"
+without=$REPLY
+
+# registry_npm REGISTRY ARGUMENT...: npm with REGISTRY, which it may reach, and
+# the cache of the scenario that runs it.
+registry_npm() {
+  npm_config_offline=false npm_config_registry=$1 npm_config_noproxy=127.0.0.1 npm_config_cache=$cache \
+    npm_config_audit=false npm_config_fund=false npm_config_loglevel=silent npm "${@:2}"
+}
+
+# missing NAME REGISTRY NPMRC EXPECTED REMEDY MEND [OPTION...]: imgb64
+# installed from REGISTRY with the OPTIONs, in a project whose .npmrc holds
+# NPMRC, lacks the platform package; the launcher exits with 1 and says
+# EXPECTED, and REMEDY on its last line; MEND, the shell command that does what
+# REMEDY says, makes imgb64 run.
+missing() {
+  local name=$1 registry=$2 npmrc=$3 expected=$4 remedy=$5 mend=$6 dir=$work/missing/$1 status=0
+  local cache=$work/cache-$1
+  shift 6
+  mkdir -p "$dir"
+  printf '%s\n' "$npmrc" > "$dir/.npmrc"
+  (cd "$dir" && npm init -y >/dev/null &&
+     registry_npm "$registry" install "$@" "imgb64@$version") || fail "$name: npm install $* imgb64@$version"
+  [ ! -e "$dir/node_modules/@imgb64/$host" ] || fail "$name: the platform package was installed"
+  (cd "$dir" && npx imgb64 -dir imagenes) > "$work/$name.out" 2> "$work/$name.err" < /dev/null || status=$?
+  [[ $status == 1 && ! -s $work/$name.out ]] ||
+    fail "$name: status $status, output $(cat "$work/$name.out")"
+  if ! grep -qF -- "imgb64: the binary for $host comes in the package @imgb64/$host$expected" "$work/$name.err" ||
+     [[ $(tail -n1 "$work/$name.err") != *"$remedy"* ]]; then
+    fail "$name: the launcher does not say: ...$expected ... $remedy" "$(cat "$work/$name.err")"
+  fi
+  (cd "$dir" && eval "$mend") || fail "$name: $mend"
+  (cd "$dir" && npx imgb64 -h) > /dev/null 2> "$work/$name.err" < /dev/null ||
+    fail "$name: imgb64 does not run after: $mend" "$(cat "$work/$name.err")"
+}
+# shellcheck disable=SC2016 # each MEND is expanded where it runs
+{
+  missing omitted "$full" "" ", which $work/missing/omitted/package-lock.json lists but npm did not install" \
+    "Install it with npm install --include=optional" 'registry_npm "$full" install --include=optional' \
+    --omit=optional
+  missing omitted-in-npmrc "$full" "omit=optional" \
+    ", an optional dependency of imgb64, which npm is set to leave out (omit=optional)" \
+    "Install it with npm install --include=optional" 'registry_npm "$full" install --include=optional'
+  missing not-served "$without" "" ", which npm could not get when it installed imgb64" \
+    "and run npm install again" 'registry_npm "$full" install'
+  missing other-platform "$full" "" ", but @imgb64/$other, the one for $other, is installed instead" \
+    "delete node_modules and run npm install" 'rm -rf node_modules && registry_npm "$full" install' \
+    "--os=${other%-*}" "--cpu=${other#*-}"
+}
 
 elapsed=$((($(date +%s%N) - started) / 1000000))
-printf 'npm install (%s, %s): %d runs the same as the native build, missing package explained, in %d.%03d s\n' \
+printf 'npm install (%s, %s): %d runs the same as the native build, licences carried, 4 causes of a missing package explained and mended, in %d.%03d s\n' \
   "$version" "$host" "$checked" $((elapsed / 1000)) $((elapsed % 1000))

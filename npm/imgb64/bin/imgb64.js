@@ -7,7 +7,8 @@
 
 const { spawn } = require('node:child_process');
 const { constants } = require('node:os');
-const { LaunchError, locateBinary } = require('../lib/platform.js');
+const { LaunchError, binaryForThisMachine } = require('../lib/platform.js');
+const { startFailure } = require('../lib/executable.js');
 
 // The signals sent from outside (kill, a closed terminal, a timer) that end a
 // process; each is passed on to the binary, which then removes its temporary
@@ -41,7 +42,7 @@ function endBySignal(signal) {
 function main() {
   let binary;
   try {
-    binary = locateBinary(process.platform, process.arch);
+    binary = binaryForThisMachine();
   } catch (error) {
     if (error instanceof LaunchError) return report(error.message);
     throw error;
@@ -67,7 +68,7 @@ function main() {
     if (ended) return;
     ended = true;
     stopListening();
-    report(`imgb64: cannot run ${binary}: ${error.code ?? error.message}`);
+    report(startFailure(binary, error).message);
   };
   try {
     // The help screen shows the name the tool was started with: the command's.

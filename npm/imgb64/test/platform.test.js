@@ -11,6 +11,9 @@ const path = require('node:path');
 const { PACKAGES, LaunchError, packageFor, locateBinary } = require('../lib/platform.js');
 
 const UNSUPPORTED = 'supported: linux-x64, linux-arm64, win32-x64';
+// imgb64's own folder, whose package.json lists the packages and which no
+// lockfile records.
+const launcher = path.join(__dirname, '..');
 
 // A resolver that finds exactly the given requests, as a node_modules would.
 function resolverOf(...present) {
@@ -84,8 +87,19 @@ test('the binary is found in its package, or the user is told why not', () => {
       present: ['@imgb64/linux-arm64/bin/imgb64', '@imgb64/win32-x64/bin/imgb64.exe'],
       error:
         'imgb64: the binary for linux-x64 comes in the package @imgb64/linux-x64, which is not ' +
-        'installed.\nIt is an optional dependency of imgb64: reinstall imgb64 without ' +
-        '--no-optional or --omit=optional (and without omit=optional or optional=false in .npmrc).',
+        'installed. It is an optional dependency of imgb64, which a package manager leaves out ' +
+        'when told to omit optional dependencies (--omit=optional, --no-optional, omit=optional ' +
+        'in .npmrc) and skips when it cannot fetch it.\nInstall imgb64 again with its optional ' +
+        'dependencies, where its registry can be reached',
+    },
+    {
+      on: ['linux', 'arm64'],
+      present: ['@imgb64/linux-x64/package.json', '@imgb64/win32-x64/package.json'],
+      error:
+        'imgb64: the binary for linux-arm64 comes in the package @imgb64/linux-arm64, but ' +
+        '@imgb64/linux-x64, the one for linux-x64, is installed instead: these node_modules were ' +
+        'installed on another machine or for another platform (npm --os, --cpu).\nInstall them ' +
+        'again on this machine: delete node_modules and run npm install',
     },
     {
       on: ['win32', 'x64'],
@@ -96,7 +110,7 @@ test('the binary is found in its package, or the user is told why not', () => {
     },
   ];
   for (const { on, present, path: expected, error } of cases) {
-    const locate = () => locateBinary(...on, resolverOf(...present));
+    const locate = () => locateBinary(...on, { resolve: resolverOf(...present), env: {}, launcher });
     if (error === undefined) {
       assert.equal(locate(), expected, on.join('-'));
     } else {
@@ -108,7 +122,8 @@ test('the binary is found in its package, or the user is told why not', () => {
 
 test('a failure to resolve other than a missing module is not taken for one', () => {
   const broken = new SyntaxError('Unexpected token in JSON');
-  assert.throws(() => locateBinary('linux', 'x64', () => { throw broken; }), (thrown) => thrown === broken);
+  assert.throws(() => locateBinary('linux', 'x64', { resolve: () => { throw broken; } }),
+    (thrown) => thrown === broken);
 });
 
 test('the packages in npm/ are the ones the launcher chooses from', () => {
@@ -128,12 +143,14 @@ test('the packages in npm/ are the ones the launcher chooses from', () => {
     assert.equal(manifest.name, name);
     assert.deepEqual(manifest.os, [platform], name);
     assert.deepEqual(manifest.cpu, [arch], name);
-    assert.deepEqual(manifest.files, [binary], name);
+    // The binary and the licences of what it links.
+    assert.deepEqual(manifest.files, [binary, 'THIRD-PARTY-NOTICES'], name);
     assert.equal(manifest.license, 'MIT', name);
     // The binary is the launcher's to run: no command of its own, nothing run
     // at install time.
     assert.equal(manifest.bin, undefined, name);
     assert.equal(manifest.scripts, undefined, name);
-    assert.equal(locateBinary(platform, arch, resolverOf(`${name}/${binary}`)), `/nm/${name}/${binary}`);
+    assert.equal(locateBinary(platform, arch, { resolve: resolverOf(`${name}/${binary}`) }),
+      `/nm/${name}/${binary}`);
   }
 });
