@@ -12,12 +12,18 @@
 # Each library has one recipe for every target; a target chooses only its
 # toolchain and zlib, the libraries it needs and where they go
 # (target_settings). Each prefix holds include/ and lib/, and a stamp
-# .built-PACKAGE per library: a library that is built already is kept, so
-# removing the prefix builds them all again.
+# .built-PACKAGE per library that holds the checksum of this script: a library
+# that this recipe built already is kept, a changed recipe builds it again, and
+# so does removing the prefix.
+# Every compiler names the files under this folder relative to it
+# (-ffile-prefix-map), in __FILE__ and assert messages, so that the libraries
+# are the same bytes in every clone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 jobs=$(nproc)
+map=-ffile-prefix-map=$root=.
+recipe=$(sha256sum < "$root/scripts/build-static-libraries.sh" | cut -c1-64)
 
 usage() {
   echo "usage: $0 x86_64-linux-gnu|aarch64-linux-gnu|x86_64-w64-mingw32" >&2
@@ -73,7 +79,7 @@ configure() {
   local package=$1 src=$2
   shift 2
   cmake -S "$src" -B "$work/$package" -G Ninja -Wno-dev "${toolchain[@]}" \
-    -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS="$map" -DCMAKE_CXX_FLAGS="$map" "$@" >/dev/null
 }
 
 build_libjpeg_turbo() {
@@ -109,7 +115,7 @@ build_libdeflate() {
   local src build=$work/libdeflate
   src=$(bash scripts/source-tree.sh libdeflate)
   cp -a "$src" "$build"
-  make -s -C "$build" -j"$jobs" CC="$cc" AR="$ar" CFLAGS=-O2 DISABLE_SHARED=1 \
+  make -s -C "$build" -j"$jobs" CC="$cc" AR="$ar" CFLAGS="-O2 $map" DISABLE_SHARED=1 \
     libdeflatestatic.lib >/dev/null
   install -m644 "$build/libdeflatestatic.lib" "$prefix/lib/libdeflate.a"
   install -m644 "$build/libdeflate.h" "$prefix/include/"
@@ -134,7 +140,7 @@ build_lcms2() {
   src=$(bash scripts/source-tree.sh lcms2)
   mkdir -p "$build"
   (cd "$src/src" && printf '%s\n' *.c) |
-    xargs -P "$jobs" -I{} "$cc" -O2 -I"$src/include" -c "$src/src/{}" -o "$build/{}.o"
+    xargs -P "$jobs" -I{} "$cc" -O2 "$map" -I"$src/include" -c "$src/src/{}" -o "$build/{}.o"
   "$ar" rcs "$build/liblcms2.a" "$build"/*.o
   install -m644 "$build/liblcms2.a" "$prefix/lib/"
   install -m644 "$src/include/lcms2.h" "$src/include/lcms2_plugin.h" "$prefix/include/"
@@ -144,7 +150,7 @@ build_lcms2() {
 target_settings "$1"
 missing=()
 for package in "${libraries[@]}"; do
-  [ -f "$prefix/.built-$package" ] || missing+=("$package")
+  [[ $(cat "$prefix/.built-$package" 2>/dev/null) == "$recipe" ]] || missing+=("$package")
 done
 ((${#missing[@]})) || exit 0
 
@@ -153,6 +159,6 @@ mkdir -p "$prefix/include" "$prefix/lib" "$work"
 for package in "${missing[@]}"; do
   rm -rf "${work:?}/$package"
   "build_${package//-/_}"
-  touch "$prefix/.built-$package"
+  echo "$recipe" > "$prefix/.built-$package"
 done
 echo "built ${missing[*]} in ${prefix#"$root"/}"

@@ -11,7 +11,12 @@
 # README.md, LICENSE and THIRD-PARTY-NOTICES (the Linux ones also the man page
 # imgb64.1; the Windows one has .txt names and CRLF line ends). Builds that are
 # there already (build/windows from scripts/test-windows.sh) are reused.
-# scripts/test-packages.sh tests the result as users install it.
+# Two runs from clones of the same commit, in any folders, give the same bytes:
+# members carry the time of the last commit (or SOURCE_DATE_EPOCH), in name
+# order with no owner, and the executables no path of the clone
+# (cmake/reproducible.cmake, scripts/build-static-libraries.sh).
+# scripts/test-packages.sh tests the result as users install it, and
+# scripts/test-reproducible.sh that a second clone gives the same bytes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -23,9 +28,9 @@ rm -rf "$dist"
 mkdir -p "$dist"
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
-# Archive members carry the time of the last commit, so that the same sources
-# give the same bytes.
-epoch=$(git log -1 --format=%ct 2>/dev/null || date +%s)
+# Archive members carry the time of the last commit, or SOURCE_DATE_EPOCH when
+# it is set, so that the same sources give the same bytes.
+epoch=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || date +%s)}
 
 # tar_gz NAME: dist/NAME.tar.gz of the staged folder NAME.
 tar_gz() {
@@ -33,10 +38,11 @@ tar_gz() {
     -cf - "$1" | gzip -9n > "$dist/$1.tar.gz"
 }
 
-# zip_folder NAME: dist/NAME.zip of the staged folder NAME.
+# zip_folder NAME: dist/NAME.zip of the staged folder NAME. Zip keeps local
+# times: UTC makes them the same on every machine.
 zip_folder() {
   find "$stage/$1" -exec touch -h -d "@$epoch" {} +
-  (cd "$stage" && find "$1" -print | LC_ALL=C sort | zip -X -q -9 "$dist/$1.zip" -@)
+  (cd "$stage" && find "$1" -print | LC_ALL=C sort | TZ=UTC zip -X -q -9 "$dist/$1.zip" -@)
 }
 
 # linux_archive PLATFORM BUILD TITLE: the tarball of a static Linux build.

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Tests the artefacts of scripts/package.sh in dist/ as users install them (as
 # root): the checksums hold; each archive unpacks to exactly its listed files;
+# no artefact holds the path of this folder, which would make its bytes depend
+# on where it was built;
 # the Linux executables are static and ask for no kernel newer than 3.2 (3.7
 # on ARM); the x86-64 one converts a folder in an empty root and passes the
 # command-line cases; the 64-bit ARM one passes them under qemu on processors
@@ -62,6 +64,21 @@ unzip -q -d "$work" "$archive"
 x86=$work/imgb64-$version-linux-x86_64
 arm=$work/imgb64-$version-linux-aarch64
 win=$work/imgb64-$version-windows-x86_64
+
+# --- No artefact names the folder it was built in ---
+# Compilers write source paths into executables (__FILE__, assert messages)
+# unless they are mapped (cmake/reproducible.cmake,
+# scripts/build-static-libraries.sh); the Debian and npm packages are unpacked
+# beside the archives for the same search.
+dpkg-deb -x "$dist/imgb64_${version}_amd64.deb" "$work/deb"
+for package in "$dist"/*.tgz; do
+  [ -e "$package" ] || continue
+  mkdir -p "$work/npm/$(basename "$package" .tgz)"
+  tar -C "$work/npm/$(basename "$package" .tgz)" -xzf "$package"
+done
+holding=$(grep -rlF -- "$root" "$work" || true)
+[ -z "$holding" ] || fail "these files of the artefacts hold the path of the build, $root:"$'\n'"$holding"
+pass "no file of the artefacts holds the path of the build, $root"
 
 # --- The notices name every library that the executables carry ---
 # expect_notices FILE PACKAGE...: FILE names a licence file for each package.
