@@ -8,9 +8,10 @@
 #   the npm packages of scripts/pack-npm.sh, where that script is present
 #   SHA256SUMS                            of all of them
 # Each archive holds one folder, imgb64-VERSION-PLATFORM, with the executable,
-# README.md, LICENSE and THIRD-PARTY-NOTICES (the Linux ones also the man page
-# imgb64.1; the Windows one has .txt names and CRLF line ends). Builds that are
-# there already (build/windows from scripts/test-windows.sh) are reused.
+# README.md (the users' README, packaging/README.user.md), CHANGELOG.md, LICENSE
+# and THIRD-PARTY-NOTICES (the Linux ones also the man page imgb64.1; the
+# Windows one has .txt names and CRLF line ends). Builds that are there already
+# (build/windows from scripts/test-windows.sh) are reused.
 # Two runs from clones of the same commit, in any folders, give the same bytes:
 # members carry the time of the last commit (or SOURCE_DATE_EPOCH), in name
 # order with no owner, and the executables no path of the clone
@@ -45,12 +46,16 @@ zip_folder() {
   (cd "$stage" && find "$1" -print | LC_ALL=C sort | TZ=UTC zip -X -q -9 "$dist/$1.zip" -@)
 }
 
+# crlf: standard input with CRLF line ends, for the Windows zip.
+crlf() { sed 's/$/\r/'; }
+
 # linux_archive PLATFORM BUILD TITLE: the tarball of a static Linux build.
 linux_archive() {
   local name=imgb64-$version-linux-$1 build=$2
   mkdir -p "$stage/$name"
   install -m755 "$build/imgb64" "$stage/$name/imgb64"
-  install -m644 "$build/imgb64.1" README.md LICENSE "$stage/$name/"
+  install -m644 "$build/imgb64.1" CHANGELOG.md LICENSE "$stage/$name/"
+  install -m644 packaging/README.user.md "$stage/$name/README.md"
   bash scripts/third-party-notices.sh "$build/imgb64.map" "$3" > "$stage/$name/THIRD-PARTY-NOTICES"
   tar_gz "$name"
 }
@@ -59,10 +64,11 @@ windows_archive() {
   local name=imgb64-$version-windows-x86_64 build=build/windows
   mkdir -p "$stage/$name"
   install -m755 "$build/imgb64.exe" "$stage/$name/imgb64.exe"
-  sed 's/$/\r/' README.md > "$stage/$name/README.md"
-  sed 's/$/\r/' LICENSE > "$stage/$name/LICENSE.txt"
+  crlf < packaging/README.user.md > "$stage/$name/README.txt"
+  crlf < CHANGELOG.md > "$stage/$name/CHANGELOG.txt"
+  crlf < LICENSE > "$stage/$name/LICENSE.txt"
   bash scripts/third-party-notices.sh "$build/imgb64.map" "Windows x86-64" |
-    sed 's/$/\r/' > "$stage/$name/THIRD-PARTY-NOTICES.txt"
+    crlf > "$stage/$name/THIRD-PARTY-NOTICES.txt"
   zip_folder "$name"
 }
 

@@ -2,7 +2,8 @@
 # Tests the artefacts of scripts/package.sh in dist/ as users install them (as
 # root): the checksums hold; each archive unpacks to exactly its listed files;
 # no artefact holds the path of this folder, which would make its bytes depend
-# on where it was built;
+# on where it was built; the archives carry the users' README, which tells
+# every option of the help screen, and the changelog;
 # the Linux executables are static and ask for no kernel newer than 3.2 (3.7
 # on ARM); the x86-64 one converts a folder in an empty root and passes the
 # command-line cases; the 64-bit ARM one passes them under qemu on processors
@@ -52,14 +53,14 @@ expect_members() {
     fail "$(basename "$archive") holds:"$'\n'"$actual"$'\n'"instead of:"$'\n'"$expected"
   pass "$(basename "$archive") holds exactly $*"
 }
-linux_files=(imgb64 imgb64.1 README.md LICENSE THIRD-PARTY-NOTICES)
+linux_files=(imgb64 imgb64.1 README.md CHANGELOG.md LICENSE THIRD-PARTY-NOTICES)
 for platform in x86_64 aarch64; do
   archive=$dist/imgb64-$version-linux-$platform.tar.gz
   expect_members "$archive" "${linux_files[@]}"
   tar -C "$work" -xzf "$archive"
 done
 archive=$dist/imgb64-$version-windows-x86_64.zip
-expect_members "$archive" imgb64.exe README.md LICENSE.txt THIRD-PARTY-NOTICES.txt
+expect_members "$archive" imgb64.exe README.txt CHANGELOG.txt LICENSE.txt THIRD-PARTY-NOTICES.txt
 unzip -q -d "$work" "$archive"
 x86=$work/imgb64-$version-linux-x86_64
 arm=$work/imgb64-$version-linux-aarch64
@@ -79,6 +80,44 @@ done
 holding=$(grep -rlF -- "$root" "$work" || true)
 [ -z "$holding" ] || fail "these files of the artefacts hold the path of the build, $root:"$'\n'"$holding"
 pass "no file of the artefacts holds the path of the build, $root"
+
+# --- The users' README and the changelog ---
+# The archives carry packaging/README.user.md and CHANGELOG.md as they are (in
+# the zip as .txt files with CRLF line ends).
+for folder in "$x86" "$arm"; do
+  cmp -s packaging/README.user.md "$folder/README.md" ||
+    fail "$(basename "$folder")/README.md is not packaging/README.user.md"
+  cmp -s CHANGELOG.md "$folder/CHANGELOG.md" || fail "$(basename "$folder")/CHANGELOG.md is not CHANGELOG.md"
+done
+for pair in packaging/README.user.md=README.txt CHANGELOG.md=CHANGELOG.txt; do
+  cmp -s <(sed 's/$/\r/' "${pair%=*}") "$win/${pair#*=}" ||
+    fail "the zip's ${pair#*=} is not ${pair%=*} with CRLF line ends"
+done
+pass "the archives carry packaging/README.user.md and CHANGELOG.md"
+# It is written for those who unpack the archive: it names no file of the
+# source tree (scripts/, tests/, build/, ...), its links lead to its own
+# headings, and it tells every option of the help screen in the table of
+# options and the exit statuses just as the developers' README does.
+readme=packaging/README.user.md
+mentions=$(grep -nE '(scripts|tests|build|bench|fuzz|src|cmake|npm|packaging|examples)/|CMake' "$readme" || true)
+[ -z "$mentions" ] || fail "$readme names files of the source tree:"$'\n'"$mentions"
+anchors=$(sed -n 's/^#\{1,6\} //p' "$readme" | LC_ALL=C.UTF-8 sed 's/.*/\L&/; s/[^[:alnum:] _-]//g; s/ /-/g')
+for link in $(grep -o '](#[^)]*)' "$readme" | sed 's/^](#//; s/)$//'); do
+  grep -qxF -- "$link" <<< "$anchors" || fail "$readme links to #$link, which is none of its headings"
+done
+# tables FILE: the tables of FILE's sections Usage and Exit status.
+tables() { awk '/^## / {keep = $0 == "## Usage" || $0 == "## Exit status"} keep && /^\|/' "$1"; }
+[[ $(tables "$readme") == "$(tables README.md)" ]] ||
+  fail "the options and exit statuses of $readme differ from README.md's:"$'\n'"$(diff <(tables README.md) <(tables "$readme"))"
+options=$("$x86/imgb64" -h 2>&1 | grep -oE '^  -[a-z]+(, -[a-z]+)*' | tr -d ' ' | tr ',' '\n')
+[ -n "$options" ] || fail "the help screen of imgb64 -h lists no option"
+for option in $options; do
+  grep -qF -- "\`$option\`" "$readme" || fail "$readme does not tell $option, which the help screen lists"
+done
+for option in $(tables "$readme" | grep -oE '^\| `-[a-z]+` ' | tr -d '|` '); do
+  grep -qxF -- "$option" <<< "$options" || fail "$readme tells $option, which the help screen does not list"
+done
+pass "$readme names no source file, links to its own headings, and tells the options of the help screen:" $options
 
 # --- The notices name every library that the executables carry ---
 # expect_notices FILE PACKAGE...: FILE names a licence file for each package.
@@ -195,7 +234,6 @@ for pair in "FileVersion=$version" "ProductVersion=$version" "ProductName=imgb64
     fail "imgb64.exe's version resource lacks $pair"
 done
 pass "imgb64.exe carries version $version in its version resource"
-file -b "$win/README.md" | grep -q CRLF || fail "the zip's README.md has no CRLF line ends"
 (
   source tests/windows/wine-env.sh
   trap wine_stop EXIT
