@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "codec/codecs.h"
-#include "codec/jpeg/decoder.h"
+#include "codec/jpeg/decode/decoder.h"
 #include "codec/png/decoder.h"
 #include "convert/conversion.h"
 #include "convert/plan.h"

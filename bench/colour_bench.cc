@@ -7,7 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_support.h"
-#include "codec/jpeg/encoder.h"
+#include "codec/jpeg/encode/encoder.h"
 #include "colour/converted_rows.h"
 #include "colour/to_srgb.h"
 #include "convert/conversion.h"

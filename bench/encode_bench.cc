@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_support.h"
-#include "codec/jpeg/encoder.h"
+#include "codec/jpeg/encode/encoder.h"
 #include "codec/png/encoder.h"
 #include "convert/base64.h"
 

@@ -14,9 +14,9 @@
 #include <span>
 #include <vector>
 
-#include "codec/jpeg/icc_chunks.h"
-#include "codec/png/chunks.h"
-#include "codec/png/iccp.h"
+#include "codec/jpeg/structure/icc_chunks.h"
+#include "codec/png/chunks/chunks.h"
+#include "codec/png/chunks/iccp.h"
 #include "colour/to_srgb.h"
 #include "image/image.h"
 

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "codec/jpeg/decoder.h"
-#include "codec/jpeg/encoder.h"
-#include "codec/jpeg/markers.h"
+#include "codec/jpeg/decode/decoder.h"
+#include "codec/jpeg/encode/encoder.h"
+#include "codec/jpeg/structure/markers.h"
 #include "codec/jpeg/work_estimate.h"
-#include "codec/png/chunks.h"
+#include "codec/png/chunks/chunks.h"
 #include "codec/png/decoder.h"
 #include "codec/png/encoder.h"
 #include "codec/png/work_estimate.h"

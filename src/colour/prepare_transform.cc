@@ -5,11 +5,11 @@
 
 #include <lcms2.h>
 
-#include "colour/lcms_context.h"
-#include "colour/lcms_handles.h"
-#include "colour/profile_checks.h"
-#include "colour/srgb_profiles.h"
-#include "colour/srgb_recognition.h"
+#include "colour/lcms/lcms_context.h"
+#include "colour/lcms/lcms_handles.h"
+#include "colour/lcms/profile_checks.h"
+#include "colour/lcms/srgb_profiles.h"
+#include "colour/lcms/srgb_recognition.h"
 
 namespace imgb64::colour {
 

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "base/result.h"
+#include "colour/lcms/transform.h"
 #include "colour/stage.h"
-#include "colour/transform.h"
 #include "image/image.h"
 
 namespace imgb64::colour {

@@ -6,9 +6,9 @@
 
 #include <lcms2.h>
 
-#include "colour/lcms_context.h"
+#include "colour/lcms/lcms_context.h"
+#include "colour/lcms/transform.h"
 #include "colour/prepare_transform.h"
-#include "colour/transform.h"
 #include "colour/transform_cache.h"
 #include "image/colour.h"
 

@@ -15,8 +15,8 @@
 #include <optional>
 #include <vector>
 
+#include "colour/lcms/transform.h"
 #include "colour/stage.h"
-#include "colour/transform.h"
 #include "image/image.h"
 
 namespace imgb64::colour {

@@ -15,7 +15,7 @@
 
 #include "base/byte_order.h"
 #include "codec/codecs.h"
-#include "codec/jpeg/encoder.h"
+#include "codec/jpeg/encode/encoder.h"
 #include "convert/conversion.h"
 #include "image/colour.h"
 #include "image/image.h"

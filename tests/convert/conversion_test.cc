@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/byte_order.h"
-#include "codec/jpeg/encoder.h"
+#include "codec/jpeg/encode/encoder.h"
 #include "codec/png/encoder.h"
 #include "image/image.h"
 #include "support/allocation_limit.h"

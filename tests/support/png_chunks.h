@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "codec/png/chunks.h"
+#include "codec/png/chunks/chunks.h"
 
 namespace imgb64::testing {
 

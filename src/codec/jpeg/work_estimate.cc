@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "base/byte_order.h"
-#include "codec/jpeg/marker_walk.h"
-#include "codec/jpeg/markers.h"
+#include "codec/jpeg/structure/marker_walk.h"
+#include "codec/jpeg/structure/markers.h"
 #include "image/work_units.h"
 
 namespace imgb64::codec {

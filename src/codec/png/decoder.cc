@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "codec/png/chunk_order.h"
-#include "codec/png/iccp.h"
+#include "codec/png/chunks/chunk_order.h"
+#include "codec/png/chunks/iccp.h"
 
 namespace imgb64::codec {
 namespace {

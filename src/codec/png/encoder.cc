@@ -9,7 +9,7 @@
 #include <libdeflate.h>
 
 #include "base/byte_order.h"
-#include "codec/png/chunks.h"
+#include "codec/png/chunks/chunks.h"
 #include "codec/png/filter.h"
 #include "codec/png/pixels.h"
 

@@ -1,7 +1,7 @@
 #include "codec/png/work_estimate.h"
 
 #include "base/byte_order.h"
-#include "codec/png/chunks.h"
+#include "codec/png/chunks/chunks.h"
 #include "codec/png/pixels.h"
 #include "image/work_units.h"
 
