@@ -16,8 +16,11 @@
 # that this recipe built already is kept, a changed recipe builds it again, and
 # so does removing the prefix.
 # Every compiler names the files under this folder relative to it
-# (-ffile-prefix-map), in __FILE__ and assert messages, so that the libraries
-# are the same bytes in every clone.
+# (-ffile-prefix-map), in __FILE__ and assert messages, and a date that a
+# library's CMake project takes from the clock (libjpeg-turbo's version string)
+# is the date of its source package, as in Debian's own build
+# (SOURCE_DATE_EPOCH), so that the libraries are the same bytes in every clone
+# and on every day.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -78,7 +81,8 @@ target_settings() {
 configure() {
   local package=$1 src=$2
   shift 2
-  cmake -S "$src" -B "$work/$package" -G Ninja -Wno-dev "${toolchain[@]}" \
+  SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l "$src/debian/changelog" -S Timestamp) \
+    cmake -S "$src" -B "$work/$package" -G Ninja -Wno-dev --no-warn-unused-cli "${toolchain[@]}" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS="$map" -DCMAKE_CXX_FLAGS="$map" "$@" >/dev/null
 }
 
