@@ -2,15 +2,17 @@
 # Makes the npm packages of the tool in DIST: imgb64-VERSION.tgz, the launcher
 # (npm/imgb64), and imgb64-PLATFORM-VERSION.tgz for each binary given, the
 # package npm/@imgb64/PLATFORM with that binary in its bin/ and the binary's
-# THIRD-PARTY-NOTICES. VERSION is the project's, from project(imgb64 VERSION
+# THIRD-PARTY-NOTICES. The WebAssembly build (PLATFORM wasm32) is given by its
+# entry point, imgb64.js, with imgb64.wasm and imgb64.worker.js beside it; its
+# package holds all three. VERSION is the project's, from project(imgb64 VERSION
 # ...) in CMakeLists.txt; every package gets it, and the launcher's optional
 # dependencies ask for exactly it. The packages are staged in a temporary
 # folder: npm/ keeps its placeholders.
 #
 # Usage: pack-npm.sh DIST [PLATFORM=BINARY [PLATFORM-notices=FILE]]...
-#   PLATFORM is linux-x64, linux-arm64 or win32-x64; a platform left out gets
-#   no package (the launcher still lists it). Each binary must be an executable
-#   of its platform and architecture. Its package carries the licences of what
+#   PLATFORM is linux-x64, linux-arm64, win32-x64 or wasm32; a platform left
+#   out gets no package (the launcher still lists it). Each binary must be an
+#   executable of its platform and architecture, or a WebAssembly module. Its package carries the licences of what
 #   the binary links as THIRD-PARTY-NOTICES: FILE, or else what
 #   scripts/third-party-notices.sh writes from the link map that the static and
 #   Windows builds leave beside the binary (imgb64.map), as in the release
@@ -18,11 +20,13 @@
 # Exits 0 when every package was made, 1 when one could not be, 2 on a usage error.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-platforms=(linux-x64 linux-arm64 win32-x64)
+platforms=(linux-x64 linux-arm64 win32-x64 wasm32)
 # The title of each platform's notices: the one that scripts/package.sh gives
 # the release archive with the same binary.
 declare -A titles=([linux-x64]="Linux x86-64" [linux-arm64]="Linux 64-bit ARM (aarch64)"
-                   [win32-x64]="Windows x86-64")
+                   [win32-x64]="Windows x86-64" [wasm32]="WebAssembly (Node.js)")
+# The files that the WebAssembly build's entry point loads from its folder.
+wasm_companions=(imgb64.wasm imgb64.worker.js)
 
 usage() {
   sed -n '/^# Usage:/,/^# Exits/s/^# \{0,1\}//p' "$0" >&2
@@ -69,6 +73,15 @@ check_binary() {
       le=$(bytes_at "$path" 60 4)
       pe=$((16#${le:6:2}${le:4:2}${le:2:2}${le:0:2}))
       [[ $(bytes_at "$path" "$pe" 6) == 504500006486 ]] || die "$path is not an x86-64 Windows executable"
+      ;;
+    wasm32)
+      [[ $path == *.js ]] || die "$path is not the WebAssembly build's entry point (imgb64.js)"
+      local folder companion
+      folder=$(dirname -- "$path")
+      for companion in "${wasm_companions[@]}"; do
+        [ -f "$folder/$companion" ] || die "$path has no $companion beside it"
+      done
+      [[ $(bytes_at "$folder/imgb64.wasm" 0 4) == 0061736d ]] || die "$folder/imgb64.wasm is not a WebAssembly module"
       ;;
   esac
 }
@@ -157,7 +170,15 @@ for platform in "${platforms[@]}"; do
   exe=imgb64
   [[ $platform != win32-* ]] || exe=imgb64.exe
   mkdir -p "$REPLY/bin"
-  install -m 755 -- "${binaries[$platform]}" "$REPLY/bin/$exe"
+  if [[ $platform == wasm32 ]]; then
+    exe=imgb64.js
+    install -m 644 -- "${binaries[$platform]}" "$REPLY/bin/$exe"
+    for companion in "${wasm_companions[@]}"; do
+      install -m 644 -- "$(dirname -- "${binaries[$platform]}")/$companion" "$REPLY/bin/"
+    done
+  else
+    install -m 755 -- "${binaries[$platform]}" "$REPLY/bin/$exe"
+  fi
   if [ -n "${notices[$platform]-}" ]; then
     install -m 644 -- "${notices[$platform]}" "$REPLY/THIRD-PARTY-NOTICES"
   else
@@ -166,9 +187,16 @@ for platform in "${platforms[@]}"; do
   fi
   file=$(pack "$REPLY")
   listing=$(tar -tvzf "$file")
-  # npm keeps the mode of a packed file; the binary must stay executable.
-  grep -E "^-rwxr-xr-x .* package/bin/$exe\$" <<< "$listing" >/dev/null ||
-    die "$file does not hold bin/$exe as an executable"
+  # npm keeps the mode of a packed file; the binary must stay executable. The
+  # WebAssembly build's files are read by Node.js.
+  if [[ $platform == wasm32 ]]; then
+    for held in "$exe" "${wasm_companions[@]}"; do
+      grep -E " package/bin/$held\$" <<< "$listing" >/dev/null || die "$file does not hold bin/$held"
+    done
+  else
+    grep -E "^-rwxr-xr-x .* package/bin/$exe\$" <<< "$listing" >/dev/null ||
+      die "$file does not hold bin/$exe as an executable"
+  fi
   grep -E " package/THIRD-PARTY-NOTICES\$" <<< "$listing" >/dev/null || die "$file does not hold THIRD-PARTY-NOTICES"
   echo "$file"
 done

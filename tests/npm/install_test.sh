@@ -64,8 +64,8 @@ installed=$(cd "$project" && node -e '
   console.log(launcher.version, Object.values(launcher.optionalDependencies).join(" "),
               binary.version, binary.resolved.startsWith("file:"));
 ' "$host")
-[[ $installed == "$version $version $version $version $version true" ]] ||
-  fail "installed versions and sources (launcher, its three pins, platform package, local): $installed"
+[[ $installed == "$version $version $version $version $version $version true" ]] ||
+  fail "installed versions and sources (launcher, its four pins, platform package, local): $installed"
 
 # A case: a name, the exit status it must have, and the arguments, run in a
 # folder holding imagenes/ with a copy of every fixture image.

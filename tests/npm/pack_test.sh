@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Packs the npm packages of all three platforms (scripts/pack-npm.sh) from
-# stand-ins for the binaries, and checks what each tarball holds: the launcher
+# Packs the npm packages of all three platforms and of the WebAssembly build
+# (scripts/pack-npm.sh) from stand-ins for the binaries, and checks what each tarball holds: the launcher
 # its files and the LICENSE, each platform package its binary, executable, the
 # LICENSE and the THIRD-PARTY-NOTICES of that binary, given as a file or
 # written from the link map beside the binary with that platform's title (a
@@ -46,10 +46,20 @@ printf '\x40\x00\x00\x00PE\x00\x00\x64\x86' >> "$work/win/imgb64.exe"
 echo "LOAD $(gcc -print-file-name=crt1.o)" > "$work/arm64/imgb64.map"
 echo "LOAD $(gcc -print-file-name=crtbegin.o)" > "$work/win/imgb64.map"
 printf 'Third-party software in the x86-64 stand-in\n' > "$work/x64-notices"
+# wasm DIR: the WebAssembly build's three files in DIR, the module with its magic number.
+wasm() {
+  mkdir -p "$1"
+  echo "require('./imgb64.worker.js');" > "$1/imgb64.js"
+  echo "'use strict';" > "$1/imgb64.worker.js"
+  printf '\x00asm\x01\x00\x00\x00' > "$1/imgb64.wasm"
+}
+wasm "$work/wasm"
+printf 'Third-party software in the WebAssembly stand-in\n' > "$work/wasm-notices"
 
 bash "$pack" "$work/dist" linux-x64="$work/x64/imgb64" linux-x64-notices="$work/x64-notices" \
-  linux-arm64="$work/arm64/imgb64" win32-x64="$work/win/imgb64.exe" > "$work/packed" ||
-  fail "pack-npm.sh of the three platforms"
+  linux-arm64="$work/arm64/imgb64" win32-x64="$work/win/imgb64.exe" \
+  wasm32="$work/wasm/imgb64.js" wasm32-notices="$work/wasm-notices" > "$work/packed" ||
+  fail "pack-npm.sh of the three platforms and the WebAssembly build"
 
 # members TARBALL: its files, one a line, sorted, with the mode of the executable ones.
 members() {
@@ -73,12 +83,19 @@ for platform in linux-x64 linux-arm64; do
 done
 expect_members "imgb64-win32-x64-$version.tgz" "${common[@]}" package/THIRD-PARTY-NOTICES \
   "package/bin/imgb64.exe (executable)"
+expect_members "imgb64-wasm32-$version.tgz" "${common[@]}" package/THIRD-PARTY-NOTICES \
+  package/bin/imgb64.js package/bin/imgb64.wasm package/bin/imgb64.worker.js
+for file in imgb64.js imgb64.wasm imgb64.worker.js; do
+  cmp -s <(tar -xzOf "$work/dist/imgb64-wasm32-$version.tgz" "package/bin/$file") "$work/wasm/$file" ||
+    fail "the wasm32 package's bin/$file is not the one given"
+done
 
 # notices PLATFORM: the THIRD-PARTY-NOTICES in that platform's tarball.
 notices() {
   tar -xzOf "$work/dist/imgb64-$1-$version.tgz" package/THIRD-PARTY-NOTICES
 }
 cmp -s <(notices linux-x64) "$work/x64-notices" || fail "linux-x64 does not carry the notices it was given"
+cmp -s <(notices wasm32) "$work/wasm-notices" || fail "wasm32 does not carry the notices it was given"
 # The same text as the release archive of that binary gets from scripts/package.sh.
 for entry in "linux-arm64 arm64 Linux 64-bit ARM (aarch64)" "win32-x64 win Windows x86-64"; do
   read -r platform folder title <<< "$entry"
@@ -105,11 +122,19 @@ tar -xzf "$work/dist/imgb64-win32-x64-$version.tgz" -C "$work/repack"
 : > "$work/empty"
 mkdir -p "$work/bare"
 cp "$work/x64/imgb64" "$work/bare/imgb64"
+wasm "$work/no-worker"
+rm "$work/no-worker/imgb64.worker.js"
+wasm "$work/no-module"
+printf 'asm\x00' > "$work/no-module/imgb64.wasm"
 refusals=(
   "1|$work/bare/imgb64 has no link map beside it|linux-x64=$work/bare/imgb64"
   "2|linux-arm64-notices is given without linux-arm64=BINARY|linux-x64=$work/x64/imgb64 linux-x64-notices=$work/x64-notices linux-arm64-notices=$work/x64-notices"
   "2|linux-x64-notices is given twice|linux-x64=$work/x64/imgb64 linux-x64-notices=$work/x64-notices linux-x64-notices=$work/x64-notices"
   "1|$work/empty is not a file with the notices of linux-x64|linux-x64=$work/x64/imgb64 linux-x64-notices=$work/empty"
+  "1|$work/no-worker/imgb64.js has no imgb64.worker.js beside it|wasm32=$work/no-worker/imgb64.js wasm32-notices=$work/wasm-notices"
+  "1|$work/no-module/imgb64.wasm is not a WebAssembly module|wasm32=$work/no-module/imgb64.js wasm32-notices=$work/wasm-notices"
+  "1|$work/wasm/imgb64.wasm is not the WebAssembly build's entry point (imgb64.js)|wasm32=$work/wasm/imgb64.wasm wasm32-notices=$work/wasm-notices"
+  "1|$work/wasm/imgb64.js has no link map beside it|wasm32=$work/wasm/imgb64.js"
 )
 for refusal in "${refusals[@]}"; do
   IFS='|' read -r expected message args <<< "$refusal"
@@ -122,4 +147,4 @@ for refusal in "${refusals[@]}"; do
   [ ! -e "$work/refused" ] || [ -z "$(ls -A "$work/refused")" ] || fail "pack-npm.sh ${args[*]} packed something"
 done
 
-echo "npm packages: the launcher with its LICENSE, each platform's with its binary and its THIRD-PARTY-NOTICES"
+echo "npm packages: the launcher with its LICENSE, each platform's with its binary and its THIRD-PARTY-NOTICES, the WebAssembly build's with its three files"

@@ -1,18 +1,18 @@
 #!/usr/bin/env node
 'use strict';
 
-// Runs the prebuilt imgb64 of this platform with this process's arguments and
-// standard streams, and ends as it ends: with its exit status, or by the signal
-// that ended it.
+// Runs the prebuilt imgb64 of this platform, or its WebAssembly build where no
+// binary fits, with this process's arguments and standard streams, and ends as
+// it ends: with its exit status, or by the signal that ended it.
 
 const { spawn } = require('node:child_process');
 const { constants } = require('node:os');
-const { LaunchError, binaryForThisMachine } = require('../lib/platform.js');
+const { LaunchError, toolForThisMachine, startCommand } = require('../lib/platform.js');
 const { startFailure } = require('../lib/executable.js');
 
 // The signals sent from outside (kill, a closed terminal, a timer) that end a
-// process; each is passed on to the binary, which then removes its temporary
-// files and ends by it. On Windows a console's Ctrl+C, Ctrl+Break and close
+// process; each is passed on to the binary (or to the Node.js that runs the
+// WebAssembly build), which then removes its temporary files and ends by it. On Windows a console's Ctrl+C, Ctrl+Break and close
 // reach the binary by themselves: the launcher only waits for it to end.
 const FORWARDED = ['SIGHUP', 'SIGINT', 'SIGQUIT', 'SIGTERM', 'SIGUSR1', 'SIGUSR2', 'SIGALRM'];
 const WAITED_ON_WINDOWS = ['SIGINT', 'SIGBREAK', 'SIGHUP'];
@@ -40,9 +40,9 @@ function endBySignal(signal) {
 }
 
 function main() {
-  let binary;
+  let tool;
   try {
-    binary = binaryForThisMachine();
+    tool = toolForThisMachine();
   } catch (error) {
     if (error instanceof LaunchError) return report(error.message);
     throw error;
@@ -68,11 +68,12 @@ function main() {
     if (ended) return;
     ended = true;
     stopListening();
-    report(startFailure(binary, error).message);
+    report(startFailure(tool.path, error).message);
   };
   try {
     // The help screen shows the name the tool was started with: the command's.
-    child = spawn(binary, process.argv.slice(2), { stdio: 'inherit', argv0: 'imgb64' });
+    const { file, args } = startCommand(tool, process.argv.slice(2));
+    child = spawn(file, args, { stdio: 'inherit', argv0: 'imgb64' });
   } catch (error) {
     return fail(error);
   }
