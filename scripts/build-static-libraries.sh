@@ -4,13 +4,14 @@
 # source packages as Debian's binaries (scripts/fetch-sources.sh):
 #   x86_64-linux-gnu    libspng, Highway and Little CMS, in build/staticdeps/TARGET
 #   aarch64-linux-gnu   the same, cross-built (presets static and aarch64);
-#                       libjpeg-turbo, libdeflate and zlib come from Debian's
-#                       -dev packages, which ship their .a files
+#                       libjpeg-turbo and libdeflate come from Debian's -dev
+#                       packages, which ship their .a files
 #   x86_64-w64-mingw32  libjpeg-turbo, libspng, libdeflate, Highway and Little
 #                       CMS, in build/windeps (preset windows,
-#                       scripts/build-windows.sh); zlib from libz-mingw-w64-dev
+#                       scripts/build-windows.sh)
+# libspng comes with zlib-ng, its inflater, in every prefix.
 # Each library has one recipe for every target; a target chooses only its
-# toolchain and zlib, the libraries it needs and where they go
+# toolchain, the libraries it needs and where they go
 # (target_settings). Each prefix holds include/ and lib/, and a stamp
 # .built-PACKAGE per library that holds the checksum of this script: a library
 # that this recipe built already is kept, a changed recipe builds it again, and
@@ -35,12 +36,10 @@ usage() {
 
 # Sets, for target $1: `toolchain`, the CMake options that choose its
 # compilers (none for this machine's own); `cc` and `ar`, the C compiler and
-# archiver of the libraries built without CMake; `zlib`, the CMake options
-# that find its zlib where FindZLIB alone would not; `libraries`, the source
+# archiver of the libraries built without CMake; `libraries`, the source
 # packages to build; `prefix`, where they go, and `work`, their build folders.
 target_settings() {
   toolchain=()
-  zlib=()
   case $1 in
     x86_64-linux-gnu)
       cc=gcc
@@ -61,8 +60,6 @@ target_settings() {
       toolchain=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake")
       cc=$1-gcc-posix
       ar=$1-ar
-      # FindZLIB would pick zlib's import library, libz.dll.a.
-      zlib=(-DZLIB_LIBRARY="/usr/$1/lib/libz.a" -DZLIB_INCLUDE_DIR="/usr/$1/include")
       libraries=(libjpeg-turbo libspng libdeflate highway lcms2)
       prefix=$root/build/windeps
       work=$root/build/windeps-work
@@ -101,15 +98,51 @@ build_libjpeg_turbo() {
   install -m644 "$src/jpeglib.h" "$src/jmorecfg.h" "$src/jerror.h" "$build/jconfig.h" "$prefix/include/"
 }
 
+# libspng and the inflater that it decodes with, zlib-ng in zlib's API
+# (scripts/fetch-sources.sh zlib-ng), which no other library here links: its
+# functions carry the prefix imgb64_z_, given by the zlib.h that its build
+# writes, so they never meet a zlib of the system or of another library. Both go
+# to PREFIX/libspng (cmake/libspng.cmake). zlib-ng picks its own instruction
+# sets at run time; libspng's SIMD filters are chosen when spng.c is compiled.
+# On x86-64, spng.c is compiled once for each copy in `spng_copies`, and each
+# copy's functions are renamed from spng_* to imgb64_spng_COPY_*:
+# src/codec/png/spng_copies.cc calls the copy that the processor runs. GCC's
+# target_clones, libspng's own hook for AVX2, needs ifuncs, which Windows
+# executables lack. Elsewhere (64-bit ARM, with NEON always there) there is one
+# copy, its names as they are.
+declare -A spng_copies=([sse2]="" [sse41]="-msse4.1 -DSPNG_SSE=4")
 build_libspng() {
-  local src build=$work/libspng
+  local src zlib_ng build=$work/libspng out=$prefix/libspng copy names objects=()
+  bash scripts/fetch-sources.sh zlib-ng
   src=$(bash scripts/source-tree.sh libspng)
-  # Its CMake project needs the shared target declared even when only the
-  # static library is built.
-  configure libspng "$src" -DSPNG_SHARED=ON -DSPNG_STATIC=ON -DBUILD_EXAMPLES=OFF "${zlib[@]}"
-  cmake --build "$build" -j"$jobs" --target spng_static >/dev/null
-  install -m644 "$build/libspng_static.a" "$prefix/lib/"
-  install -m644 "$src/spng/spng.h" "$prefix/include/"
+  zlib_ng=$(bash scripts/source-tree.sh zlib-ng)
+  # configure() would read the date of a Debian changelog, which zlib-ng's tree
+  # lacks; its project takes nothing from the clock.
+  cmake -S "$zlib_ng" -B "$build/zlib-ng" -G Ninja -Wno-dev --no-warn-unused-cli "${toolchain[@]}" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS="$map" -DZLIB_COMPAT=ON -DBUILD_SHARED_LIBS=OFF \
+    -DZLIB_SYMBOL_PREFIX=imgb64_z_ -DWITH_GZFILEOP=OFF -DZLIB_ENABLE_TESTS=OFF \
+    -DZLIBNG_ENABLE_TESTS=OFF -DWITH_GTEST=OFF >/dev/null
+  cmake --build "$build/zlib-ng" -j"$jobs" --target zlib >/dev/null
+  case $("$cc" -dumpmachine) in
+    x86_64-*) names=("${!spng_copies[@]}") ;;
+    *) names=(one) ;;
+  esac
+  for copy in "${names[@]}"; do
+    # shellcheck disable=SC2086 # the copy's flags are words
+    "$cc" -O3 -DNDEBUG $map -DSPNG_STATIC ${spng_copies[$copy]:-} -I"$build/zlib-ng" \
+      -c "$src/spng/spng.c" -o "$build/spng-$copy.o"
+    if [[ $copy != one ]]; then
+      "$("$cc" -print-prog-name=nm)" -g --defined-only "$build/spng-$copy.o" |
+        awk -v copy="$copy" '$3 ~ /^spng_/ {print $3, "imgb64_spng_" copy substr($3, 5)}' > "$build/$copy.names"
+      "$("$cc" -print-prog-name=objcopy)" --redefine-syms="$build/$copy.names" "$build/spng-$copy.o"
+    fi
+    objects+=("$build/spng-$copy.o")
+  done
+  mkdir -p "$out/include" "$out/lib"
+  "$ar" rcs "$build/libspng_static.a" "${objects[@]}"
+  install -m644 "$build/libspng_static.a" "$out/lib/"
+  install -m644 "$build/zlib-ng/libz.a" "$out/lib/libz-ng.a"
+  install -m644 "$src/spng/spng.h" "$out/include/"
 }
 
 # Its Makefile (no CMake in this version) names the static library

@@ -5,8 +5,8 @@
 # of them runs, and the packages that bring it:
 #   the builds of the tool (presets static, aarch64, deb)  g++, cmake, ninja-build,
 #       unicode-data (the quoting table); for the deb preset Debian's image
-#       libraries, found by pkg-config; for the static ones the static archives
-#       of libjpeg-turbo, libdeflate, zlib and the C library; the aarch64
+#       libraries but libspng, found by pkg-config; for the static ones the
+#       static archives of libjpeg-turbo, libdeflate and the C library; the aarch64
 #       preset's tests are built from GoogleTest's sources (googletest)
 #   64-bit ARM   the cross compiler, Debian's arm64 libraries, qemu to run them
 #   the libraries built from Debian's source packages (fetch-sources.sh,
@@ -25,10 +25,10 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build unicode-data git
-  pkg-config libjpeg62-turbo-dev libspng-dev libdeflate-dev libhwy-dev liblcms2-dev zlib1g-dev libc6-dev
+  pkg-config libjpeg62-turbo-dev libdeflate-dev libhwy-dev liblcms2-dev libc6-dev
   googletest
   g++-aarch64-linux-gnu qemu-user-static
-  libjpeg62-turbo-dev:arm64 libdeflate-dev:arm64 zlib1g-dev:arm64
+  libjpeg62-turbo-dev:arm64 libdeflate-dev:arm64
   dpkg-dev
   zip unzip file binutils util-linux icoutils lintian man-db groff-base
 )

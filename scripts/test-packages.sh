@@ -131,11 +131,11 @@ expect_notices() {
   grep -q "GCC RUNTIME LIBRARY EXCEPTION" "$file" || fail "$file lacks the GCC Runtime Library Exception"
   pass "$(basename "$(dirname "$file")")/$(basename "$file") covers $*"
 }
-expect_notices "$x86/THIRD-PARTY-NOTICES" libjpeg62-turbo-dev:amd64 libdeflate-dev:amd64 zlib1g-dev:amd64 \
+expect_notices "$x86/THIRD-PARTY-NOTICES" libjpeg62-turbo-dev:amd64 libdeflate-dev:amd64 node-yarnpkg \
   libspng highway lcms2 libc6-dev:amd64 libstdc++-12-dev:amd64 libgcc-12-dev:amd64
-expect_notices "$arm/THIRD-PARTY-NOTICES" libjpeg62-turbo-dev:arm64 libdeflate-dev:arm64 zlib1g-dev:arm64 \
+expect_notices "$arm/THIRD-PARTY-NOTICES" libjpeg62-turbo-dev:arm64 libdeflate-dev:arm64 node-yarnpkg \
   libspng highway lcms2 libc6-dev-arm64-cross libstdc++-12-dev-arm64-cross libgcc-12-dev-arm64-cross
-expect_notices "$win/THIRD-PARTY-NOTICES.txt" libjpeg-turbo libdeflate libz-mingw-w64-dev libspng highway lcms2 \
+expect_notices "$win/THIRD-PARTY-NOTICES.txt" libjpeg-turbo libdeflate node-yarnpkg libspng highway lcms2 \
   mingw-w64-x86-64-dev g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
 # glibc is linked into the Linux executables alone, and its note says how to
 # link them again with another glibc.
@@ -248,7 +248,8 @@ pass "imgb64.exe carries version $version in its version resource"
 deb=$dist/imgb64_${version}_amd64.deb
 lintian --fail-on error --info "$deb" || fail "lintian reports errors on $(basename "$deb")"
 pass "lintian reports no error on $(basename "$deb")"
-for library in libjpeg62-turbo libspng0 libdeflate0 libhwy1 liblcms2-2; do
+# libspng is linked statically, with its SIMD filters (cmake/libspng.cmake).
+for library in libjpeg62-turbo libdeflate0 libhwy1 liblcms2-2; do
   dpkg-deb -f "$deb" Depends | grep -q "\b$library\b" || fail "the package does not depend on $library"
 done
 dpkg -i "$deb" >/dev/null

@@ -39,6 +39,7 @@ built_source() {
   case $(basename "$1") in
     libjpeg.a) echo libjpeg-turbo ;;
     libspng_static.a) echo libspng ;;
+    libz-ng.a) echo zlib-ng ;;
     libdeflate.a) echo libdeflate ;;
     libhwy.a) echo highway ;;
     liblcms2.a) echo lcms2 ;;
@@ -53,6 +54,12 @@ while read -r path; do
     package=$(built_source "$path")
     bash scripts/fetch-sources.sh "$package"
     tree=$(bash scripts/source-tree.sh "$package")
+    # zlib-ng's tree is a component of node-yarnpkg's (scripts/fetch-sources.sh),
+    # with its licence and no debian/ folder.
+    if [[ $package == zlib-ng ]]; then
+      entries+=("$tree/LICENSE.md"$'\t'"Debian source package node-yarnpkg 4.1.0+dfsg (its zlib-ng ${tree##*-}), built here"$'\t'"$(basename "$path")")
+      continue
+    fi
     package_version=$(dpkg-parsechangelog -l "$tree/debian/changelog" -S Version)
     entries+=("$tree/debian/copyright"$'\t'"Debian source package $package $package_version, built here"$'\t'"$(basename "$path")")
     continue
