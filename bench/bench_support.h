@@ -61,7 +61,8 @@ inline std::optional<std::vector<uint8_t>> readInput(benchmark::State& state,
   return content;
 }
 
-inline Result<std::unique_ptr<image::RowSource>> openImage(std::span<const uint8_t> content) {
+// A decoder of `content`, which must outlive it.
+inline Result<std::unique_ptr<image::RowSource>> openImage(base::ByteSource& content) {
   Result<image::Format> format = codec::detectFormat(content);
   if (!format) return format.error();
   return codec::codecFor(*format).open(content);
@@ -94,7 +95,8 @@ struct Decoded {
 
 inline std::optional<Decoded> decodeWhole(benchmark::State& state,
                                           std::span<const uint8_t> content) {
-  Result<std::unique_ptr<image::RowSource>> source = openImage(content);
+  base::MemoryBytes bytes(content);
+  Result<std::unique_ptr<image::RowSource>> source = openImage(bytes);
   if (!source) {
     state.SkipWithError(source.error().text().c_str());
     return std::nullopt;
@@ -112,7 +114,8 @@ inline std::optional<Decoded> decodeWhole(benchmark::State& state,
 inline void timeConversion(benchmark::State& state, const std::vector<uint8_t>& content) {
   const convert::ConversionSettings settings{.maxWidth = kFitWidth, .maxHeight = 0, .quality = 80};
   for (auto _ : state) {
-    Result<std::string> base64 = convert::convertToBase64(content, settings);
+    base::MemoryBytes bytes(content);
+    Result<std::string> base64 = convert::convertToBase64(bytes, settings);
     if (!base64) {
       state.SkipWithError(base64.error().text().c_str());
       return;

@@ -45,7 +45,8 @@ void runOrder(benchmark::State& state, colour::Stage stage) {
   const std::optional<std::vector<uint8_t>> content = taggedPhoto(state, Tag::kP3);
   if (!content) return;
   for (auto _ : state) {
-    Result<std::unique_ptr<image::RowSource>> opened = openImage(*content);
+    base::MemoryBytes bytes(*content);
+    Result<std::unique_ptr<image::RowSource>> opened = openImage(bytes);
     if (!opened) {
       state.SkipWithError(opened.error().text().c_str());
       return;
@@ -84,7 +85,8 @@ BENCHMARK(BM_ColourOnCanvas)->Unit(benchmark::kMillisecond);
 void runCanvasOnly(benchmark::State& state, bool convert) {
   const std::optional<std::vector<uint8_t>> content = taggedPhoto(state, Tag::kP3);
   if (!content) return;
-  Result<std::unique_ptr<image::RowSource>> source = openImage(*content);
+  base::MemoryBytes bytes(*content);
+  Result<std::unique_ptr<image::RowSource>> source = openImage(bytes);
   if (!source) {
     state.SkipWithError(source.error().text().c_str());
     return;
@@ -129,8 +131,8 @@ void BM_ConvertProfilesInTurn(benchmark::State& state) {
   const convert::ConversionSettings settings{.maxWidth = kFitWidth, .maxHeight = 0, .quality = 80};
   for (auto _ : state) {
     for (int64_t i = 0; i < kImages; ++i) {
-      Result<std::string> base64 =
-          convert::convertToBase64(images[static_cast<size_t>(i) % images.size()], settings);
+      base::MemoryBytes bytes(images[static_cast<size_t>(i) % images.size()]);
+      Result<std::string> base64 = convert::convertToBase64(bytes, settings);
       if (!base64) {
         state.SkipWithError(base64.error().text().c_str());
         return;

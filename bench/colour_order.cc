@@ -27,7 +27,8 @@ using namespace imgb64;
 
 image::Image canvasOf(const std::vector<uint8_t>& content, colour::Stage stage) {
   const image::Format format = codec::detectFormat(content).value();
-  std::unique_ptr<image::RowSource> source = codec::codecFor(format).open(content).value();
+  base::MemoryBytes bytes(content);
+  std::unique_ptr<image::RowSource> source = codec::codecFor(format).open(bytes).value();
   const convert::ConversionPlan plan = convert::planConversion(source->info(), {800, 0, 80});
   std::unique_ptr<colour::ToSrgb> toSrgb = colour::prepareToSrgb(source->info(), stage).value();
   if (!toSrgb) {

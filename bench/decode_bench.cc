@@ -37,11 +37,12 @@ BENCHMARK(BM_LibjpegDecodeYCbCrRepeatedChroma)->Unit(benchmark::kMillisecond);
 // Every row of `input` through one of the tool's
 // decoders, into one row buffer.
 void runRowSource(benchmark::State& state, const bench::BenchInput& input,
-                  Result<std::unique_ptr<image::RowSource>> (*open)(std::span<const uint8_t>)) {
+                  Result<std::unique_ptr<image::RowSource>> (*open)(base::ByteSource&)) {
   const std::optional<std::vector<uint8_t>> content = readInput(state, input);
   if (!content) return;
   for (auto _ : state) {
-    Result<std::unique_ptr<image::RowSource>> source = open(*content);
+    base::MemoryBytes bytes(*content);
+    Result<std::unique_ptr<image::RowSource>> source = open(bytes);
     if (!source) {
       state.SkipWithError(source.error().text().c_str());
       return;

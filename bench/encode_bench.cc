@@ -16,7 +16,8 @@ constexpr int64_t kQuality = 80;
 std::optional<image::Image> fittedCanvas(benchmark::State& state, const BenchInput& input) {
   const std::optional<std::vector<uint8_t>> content = readInput(state, input);
   if (!content) return std::nullopt;
-  Result<std::unique_ptr<image::RowSource>> source = openImage(*content);
+  base::MemoryBytes bytes(*content);
+  Result<std::unique_ptr<image::RowSource>> source = openImage(bytes);
   if (!source) {
     state.SkipWithError(source.error().text().c_str());
     return std::nullopt;

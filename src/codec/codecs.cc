@@ -1,6 +1,7 @@
 #include "codec/codecs.h"
 
 #include <algorithm>
+#include <array>
 
 #include "codec/jpeg/decode/decoder.h"
 #include "codec/jpeg/encode/encoder.h"
@@ -13,6 +14,11 @@
 
 namespace imgb64::codec {
 namespace {
+
+// The most bytes a signature has.
+constexpr size_t kLongestSignature = 8;
+static_assert(kJpegSignature.size() <= kLongestSignature &&
+              kPngSignature.size() <= kLongestSignature);
 
 // PNG has no quality to set.
 Result<std::vector<uint8_t>> encodePngAtAnyQuality(const image::Image& image, int64_t) {
@@ -57,6 +63,12 @@ Result<image::Format> detectFormat(std::span<const uint8_t> content) {
     }
   }
   return Error("image: unknown format");
+}
+
+Result<image::Format> detectFormat(base::ByteSource& content) {
+  std::array<uint8_t, kLongestSignature> head{};
+  const size_t count = content.readAt(0, head);
+  return detectFormat(std::span<const uint8_t>(head).first(count));
 }
 
 }  // namespace imgb64::codec

@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "base/byte_source.h"
 #include "base/result.h"
 #include "image/image.h"
 
@@ -18,8 +19,9 @@ struct Codec {
   image::Format format;
   // The bytes that content of this format starts with.
   std::span<const uint8_t> signature;
-  // A decoder of the content's rows, once its header has been read.
-  Result<std::unique_ptr<image::RowSource>> (*open)(std::span<const uint8_t> content);
+  // A decoder of the content's rows, once its header has been read; it reads
+  // the content, which must outlive it, as the rows are decoded.
+  Result<std::unique_ptr<image::RowSource>> (*open)(base::ByteSource& content);
   // Whether the format can hold an image of this size.
   Status (*checkSize)(int64_t width, int64_t height);
   // The image re-encoded; `quality` (1..100) where the format is lossy.
@@ -37,5 +39,8 @@ const Codec& codecFor(image::Format format);
 // The format whose signature the content starts with; anything else, short
 // or empty content included, is "image: unknown format".
 Result<image::Format> detectFormat(std::span<const uint8_t> content);
+
+// The same for content read where it lies, by its first bytes.
+Result<image::Format> detectFormat(base::ByteSource& content);
 
 }  // namespace imgb64::codec

@@ -16,7 +16,7 @@
 namespace imgb64::convert {
 namespace {
 
-Result<std::unique_ptr<image::RowSource>> openDecoder(std::span<const uint8_t> content) {
+Result<std::unique_ptr<image::RowSource>> openDecoder(base::ByteSource& content) {
   Result<image::Format> format = codec::detectFormat(content);
   if (!format) return format.error();
   return codec::codecFor(*format).open(content);
@@ -48,7 +48,7 @@ Result<image::Image> decodeDisplayed(image::RowSource& source, const ConversionP
 
 // The conversion proper; `context` follows its steps, so that an allocation
 // failure can be reported in the context of the step that met it.
-Result<std::string> convert(std::span<const uint8_t> content, const ConversionSettings& settings,
+Result<std::string> convert(base::ByteSource& content, const ConversionSettings& settings,
                             const MemoryGate& gate, const char*& context) {
   Result<std::unique_ptr<image::RowSource>> source = openDecoder(content);
   if (!source) return source.error().wrap(kDecodeContext);
@@ -82,7 +82,7 @@ Result<std::string> convert(std::span<const uint8_t> content, const ConversionSe
 
 }  // namespace
 
-Result<std::string> convertToBase64(std::span<const uint8_t> content,
+Result<std::string> convertToBase64(base::ByteSource& content,
                                     const ConversionSettings& settings, const MemoryGate& gate) {
   const char* context = kDecodeContext;
   return catchOutOfMemory([&] { return convert(content, settings, gate, context); }, context);

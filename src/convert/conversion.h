@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <span>
 #include <string>
 
+#include "base/byte_source.h"
 #include "base/result.h"
 #include "convert/plan.h"
 
@@ -22,8 +22,9 @@ using MemoryGate = std::function<void(size_t bytes)>;
 // The Base64 text of the re-encoded image. Failures read
 // "error al decodificar imagen: CAUSE" or "error al codificar imagen: CAUSE";
 // memory that cannot be allocated is the cause kOutOfMemory, in the context of
-// the step that needed it (Base64 being part of the encoding).
-Result<std::string> convertToBase64(std::span<const uint8_t> content,
+// the step that needed it (Base64 being part of the encoding). The content is
+// read as the image is decoded; a failure to read it is its owner's to tell.
+Result<std::string> convertToBase64(base::ByteSource& content,
                                     const ConversionSettings& settings,
                                     const MemoryGate& gate = {});
 

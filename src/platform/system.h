@@ -33,6 +33,8 @@ enum class PathProbe { kPresent, kMissing, kUnknown };
 // allocates them; may block until they can be had.
 using MemoryTake = std::function<void(size_t bytes)>;
 
+class InputBytes;
+
 // An input image opened read-only. The file stays open until the object is
 // destroyed, which closes it (a failure to close is ignored).
 class InputFile {
@@ -41,6 +43,12 @@ class InputFile {
   // Reads the whole content (see whole_read.h), telling `take` (when set) of
   // every buffer before it is allocated. A failure reads "read PATH: description".
   virtual Result<std::vector<uint8_t>> readAll(const MemoryTake& take) = 0;
+  // The content to be read as it is decoded (see input_bytes.h): a regular
+  // file of a size other than 0 in place, through this object, which must
+  // outlive it; anything else read whole, as readAll does. `take` is told of
+  // what it holds before it is allocated. A failure reads "read PATH:
+  // description".
+  virtual Result<std::unique_ptr<InputBytes>> openBytes(const MemoryTake& take) = 0;
 };
 
 // The size of a file and its first bytes.

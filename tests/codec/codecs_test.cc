@@ -57,7 +57,8 @@ TEST(CodecFor, EncodesWhatDetectionAndItsDecoderRecognise) {
     const Result<image::Format> detected = detectFormat(*encoded);
     ASSERT_TRUE(detected);
     EXPECT_EQ(*detected, format);
-    const Result<std::unique_ptr<image::RowSource>> opened = codec.open(*encoded);
+    base::MemoryBytes bytes(*encoded);
+    const Result<std::unique_ptr<image::RowSource>> opened = codec.open(bytes);
     ASSERT_TRUE(opened) << opened.error().text();
     EXPECT_EQ((*opened)->info().format, format);
     EXPECT_EQ((*opened)->info().width, 3);
@@ -98,7 +99,8 @@ class EmbeddedProfile : public ::testing::TestWithParam<EmbeddedProfileCase> {};
 TEST_P(EmbeddedProfile, IsReadWithTheColourModel) {
   const EmbeddedProfileCase& c = GetParam();
   const std::vector<uint8_t> content = testing::readFixture("colour", c.fixture);
-  const Result<std::unique_ptr<image::RowSource>> source = codecFor(c.format).open(content);
+  base::MemoryBytes bytes(content);
+  const Result<std::unique_ptr<image::RowSource>> source = codecFor(c.format).open(bytes);
   ASSERT_TRUE(source) << source.error().text();
   const image::ImageInfo& info = (*source)->info();
   const std::vector<uint8_t> expected =

@@ -87,7 +87,8 @@ Pixels pixelsOf(const image::Image& image) {
 
 Pixels decoded(const Bytes& encoded) {
   const image::Format format = codec::detectFormat(encoded).value();
-  std::unique_ptr<image::RowSource> source = codec::codecFor(format).open(encoded).value();
+  base::MemoryBytes bytes(encoded);
+  std::unique_ptr<image::RowSource> source = codec::codecFor(format).open(bytes).value();
   return pixelsOf(image::readWholeImage(*source).value());
 }
 
@@ -95,13 +96,15 @@ Pixels decoded(const Bytes& encoded) {
 // canvas, or the image as it is when it keeps its size.
 Pixels rasterOf(const Bytes& content, int64_t width, int64_t height) {
   const image::Format format = codec::detectFormat(content).value();
-  std::unique_ptr<image::RowSource> source = codec::codecFor(format).open(content).value();
+  base::MemoryBytes bytes(content);
+  std::unique_ptr<image::RowSource> source = codec::codecFor(format).open(bytes).value();
   if (source->info().width == width) return pixelsOf(image::readWholeImage(*source).value());
   return pixelsOf(resample::resampleToCanvas(*source, width, height).value());
 }
 
 std::string convertOrDie(const Bytes& content, int64_t width, int64_t quality = 80) {
-  Result<std::string> base64 = convertToBase64(content, {width, 0, quality});
+  base::MemoryBytes bytes(content);
+  Result<std::string> base64 = convertToBase64(bytes, {width, 0, quality});
   EXPECT_TRUE(base64) << (base64 ? "" : base64.error().text());
   return base64 ? *base64 : std::string();
 }
@@ -642,7 +645,8 @@ TEST(ColourMemory, AFailedAllocationIsTheImagesError) {
     // The profile (183 KiB) is read; the transform's table of CMYK (about
     // 490 KiB) cannot be had.
     const imgb64::testing::LargeAllocationsFail fail(300'000);
-    base64 = convertToBase64(content, {800, 0, 80});
+    base::MemoryBytes bytes(content);
+    base64 = convertToBase64(bytes, {800, 0, 80});
   }
   ASSERT_FALSE(base64);
   EXPECT_EQ(base64.error().text(), "error al decodificar imagen: out of memory");

@@ -74,7 +74,8 @@ std::vector<uint8_t> jpegOf(int64_t width, int64_t height, image::Layout layout)
 std::vector<uint8_t> pngOf(const image::Image& image) { return codec::encodePng(image).value(); }
 
 Result<Encoded> convert(const std::vector<uint8_t>& content, int64_t width, int64_t height) {
-  Result<std::string> base64 = convertToBase64(content, {width, height, 80});
+  base::MemoryBytes bytes(content);
+  Result<std::string> base64 = convertToBase64(bytes, {width, height, 80});
   if (!base64) return base64.error();
   return describe(decodeBase64(*base64));
 }
@@ -139,8 +140,9 @@ TEST(Conversion, FitsEncodesAndKeepsTheFormat) {
 }
 
 TEST(Conversion, DefaultPhotoStartsWithTheQuantisationTables) {
-  Result<std::string> base64 =
-      convertToBase64(jpegOf(1000, 750, image::Layout::kYCbCr), {800, 0, 80});
+  const std::vector<uint8_t> photo = jpegOf(1000, 750, image::Layout::kYCbCr);
+  base::MemoryBytes bytes(photo);
+  Result<std::string> base64 = convertToBase64(bytes, {800, 0, 80});
   ASSERT_TRUE(base64.ok());
   EXPECT_TRUE(base64->starts_with("/9j/2w")) << base64->substr(0, 12);
 }
@@ -179,7 +181,8 @@ TEST(Conversion, ReportsEachFailureWithItsContext) {
        "error al codificar imagen: image: target size out of range"},
   };
   for (const FailureCase& c : cases) {
-    const Result<std::string> base64 = convertToBase64(c.content, {c.width, c.height, 80});
+    base::MemoryBytes bytes(c.content);
+    const Result<std::string> base64 = convertToBase64(bytes, {c.width, c.height, 80});
     ASSERT_FALSE(base64.ok()) << c.name;
     EXPECT_EQ(base64.error().text(), c.error) << c.name;
   }
@@ -207,11 +210,13 @@ TEST(Conversion, AnAllocationFailureIsReportedInTheContextOfItsStep) {
   };
   for (const auto& c : cases) {
     const imgb64::testing::LargeAllocationsFail fail(c.failingSize);
-    const Result<std::string> base64 = convertToBase64(content, {1000, 0, 80});
+    base::MemoryBytes bytes(content);
+    const Result<std::string> base64 = convertToBase64(bytes, {1000, 0, 80});
     ASSERT_FALSE(base64.ok()) << c.step;
     EXPECT_EQ(base64.error().text(), c.error) << c.step;
   }
-  EXPECT_TRUE(convertToBase64(content, {1000, 0, 80}).ok());
+  base::MemoryBytes bytes(content);
+  EXPECT_TRUE(convertToBase64(bytes, {1000, 0, 80}).ok());
 }
 
 // A few rows of data behind a header announcing 16383 x 16383 16-bit RGBA (2
@@ -222,7 +227,8 @@ TEST(Conversion, AHugeTruncatedImageIsReportedIncomplete) {
     const std::string file = imgb64::testing::fixture(std::string("regressions/") + name);
     const std::vector<uint8_t> content(file.begin(), file.end());
     for (const int64_t width : {int64_t{800}, int64_t{20000}}) {
-      const Result<std::string> base64 = convertToBase64(content, {width, 0, 80});
+      base::MemoryBytes bytes(content);
+      const Result<std::string> base64 = convertToBase64(bytes, {width, 0, 80});
       ASSERT_FALSE(base64.ok()) << name;
       EXPECT_EQ(base64.error().text(), "error al decodificar imagen: unexpected EOF") << name;
     }
@@ -234,7 +240,9 @@ TEST(Conversion, ADamagedImageIsReportedBeforeAnEncodingFailure) {
   std::vector<uint8_t> corrupt = jpegOf(400, 300, image::Layout::kRgba8);
   corrupt.resize(corrupt.size() / 2);
   for (const int64_t width : {int64_t{800}, int64_t{-20000}, int64_t{0}}) {
-    const Result<std::string> base64 = convertToBase64(corrupt, {width, width == 0 ? -5 : 0, 80});
+    base::MemoryBytes bytes(corrupt);
+    const Result<std::string> base64 =
+        convertToBase64(bytes, {width, width == 0 ? -5 : 0, 80});
     ASSERT_FALSE(base64.ok());
     EXPECT_TRUE(
         base64.error().text().starts_with("error al decodificar imagen: invalid JPEG format: "))

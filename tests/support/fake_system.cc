@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/os_error.h"
+#include "platform/input_bytes.h"
 #include "platform/paths.h"
 #include "platform/whole_read.h"
 
@@ -34,9 +35,12 @@ constexpr std::string_view kOpNames[] = {"open", "read", "write", "rename"};
 // commit puts in its place meanwhile, as an open file's does.
 class FakeInput : public platform::InputFile {
  public:
-  FakeInput(std::string path, std::shared_ptr<const std::string> content,
+  FakeInput(std::string path, std::shared_ptr<const std::string> content, bool sized,
             std::optional<Error> failure)
-      : path_(std::move(path)), content_(std::move(content)), failure_(std::move(failure)) {}
+      : path_(std::move(path)),
+        content_(std::move(content)),
+        sized_(sized),
+        failure_(std::move(failure)) {}
 
   Result<std::vector<uint8_t>> readAll(const platform::MemoryTake& take) override {
     if (failure_) return *failure_;
@@ -47,17 +51,34 @@ class FakeInput : public platform::InputFile {
       offset += count;
       return count;
     };
-    const platform::ReadFailures failures{
+    return platform::readRegularFile(sized_ ? content_->size() : 0, readSome, take, failures());
+  }
+
+  Result<std::unique_ptr<platform::InputBytes>> openBytes(
+      const platform::MemoryTake& take) override {
+    if (failure_) return *failure_;
+    if (!sized_ || content_->empty()) return platform::holdWhole(readAll(take));
+    const auto readAt = [this](uint64_t offset, std::span<uint8_t> into) -> Result<size_t> {
+      if (offset >= content_->size()) return size_t{0};
+      const size_t count = std::min<uint64_t>(into.size(), content_->size() - offset);
+      std::memcpy(into.data(), content_->data() + offset, count);
+      return count;
+    };
+    return platform::readInPlace(content_->size(), readAt, take, failures());
+  }
+
+ private:
+  platform::ReadFailures failures() const {
+    return {
         .tooLarge = [this] { return fileError("read", path_, "file too large"); },
         .grew = [this] { return fileError("read", path_, platform::kGrewWhileRead); },
         .noMemory = [this] { return fileError("read", path_, "cannot allocate memory"); },
     };
-    return platform::readRegularFile(content_->size(), readSome, take, failures);
   }
 
- private:
   std::string path_;
   std::shared_ptr<const std::string> content_;
+  bool sized_;
   std::optional<Error> failure_;
 };
 
@@ -98,6 +119,14 @@ void FakeSystem::addFile(const std::string& path, std::string content) {
   const std::string key = keyOf(path);
   makeFoldersAbove(key);
   nodes_[key] = Node{Kind::kFile, std::make_shared<const std::string>(std::move(content))};
+}
+
+void FakeSystem::addUnsizedFile(const std::string& path, std::string content) {
+  std::lock_guard lock(mutex_);
+  const std::string key = keyOf(path);
+  makeFoldersAbove(key);
+  nodes_[key] = Node{Kind::kFile, std::make_shared<const std::string>(std::move(content)), {},
+                     false};
 }
 
 void FakeSystem::addLink(const std::string& path, std::string target) {
@@ -211,7 +240,7 @@ Result<std::unique_ptr<platform::InputFile>> FakeSystem::openInput(const std::st
   if (!node) return node.error();
   if ((*node)->kind == Kind::kFolder) return fileError("open", path, kFolder);
   return std::unique_ptr<platform::InputFile>(
-      std::make_unique<FakeInput>(path, (*node)->content, injected(FakeOp::kRead, path)));
+      std::make_unique<FakeInput>(path, (*node)->content, (*node)->sized, injected(FakeOp::kRead, path)));
 }
 
 platform::FileHead FakeSystem::headHint(const std::string& path, size_t maxBytes) {

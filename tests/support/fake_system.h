@@ -39,7 +39,7 @@ namespace imgb64::testing {
 // "OP PATH: description" with OP "open", "read", "write" or "rename".
 enum class FakeOp {
   kOpen,    // openInput and listFolder, and the commit's check of its target
-  kRead,    // readAll of an input opened at the path
+  kRead,    // readAll or openBytes of an input opened at the path
   kWrite,   // the staging of new content for the path, told by its commit
   kRename,  // the commit that puts new content in the path's place
 };
@@ -61,6 +61,9 @@ class FakeSystem : public platform::System {
   // folder each time the link is followed.
   void addFolder(const std::string& path);
   void addFile(const std::string& path, std::string content);
+  // A regular file that tells a size of 0 whatever it holds, as those of /proc
+  // do: an input read whole.
+  void addUnsizedFile(const std::string& path, std::string content);
   void addLink(const std::string& path, std::string target);
 
   // From now on, `op` on `path` fails with "OP PATH: description", PATH as the
@@ -99,6 +102,7 @@ class FakeSystem : public platform::System {
     Kind kind = Kind::kFolder;
     std::shared_ptr<const std::string> content = {};  // a file's
     std::string target = {};                          // a link's
+    bool sized = true;                                // whether a file tells its size
   };
 
   // Each takes the mutex held.

@@ -6,6 +6,7 @@
 #include "base/out_of_memory.h"
 #include "convert/conversion.h"
 #include "convert/step_contexts.h"
+#include "platform/input_bytes.h"
 #include "platform/paths.h"
 #include "tsout/module_text.h"
 
@@ -27,10 +28,13 @@ Result<ConvertedImage> openAndConvert(const std::string& inputPath, const Config
   if (!file) return file.error().wrap(kOpenContext);
   context = kDecodeContext;
   const auto take = [&share](size_t bytes) { share.take(bytes); };
-  Result<std::vector<uint8_t>> content = (*file)->readAll(take);
+  Result<std::unique_ptr<platform::InputBytes>> content = (*file)->openBytes(take);
   if (!content) return content.error().wrap(kDecodeContext);
   const convert::ConversionSettings settings{cfg.width, cfg.height, cfg.quality};
-  Result<std::string> base64 = convert::convertToBase64(*content, settings, take);
+  Result<std::string> base64 = convert::convertToBase64(**content, settings, take);
+  // A read that failed, or found the file grown, is the failure, whatever the
+  // decoder made of the content that it ended.
+  if (Status read = (*content)->finish(); !read) return read.error().wrap(kDecodeContext);
   if (!base64) return base64.error();
   return ConvertedImage{std::move(*file), std::move(*base64)};
 }

@@ -19,8 +19,9 @@ struct ConvertedImage {
   std::string base64;
 };
 
-// Opens, reads and converts, counting the input's bytes and the conversion's
-// working memory in `budget` until it returns. Failures read
+// Opens, reads and converts, counting what is held of the input (the
+// windows over a regular file, or the whole of anything else) and the
+// conversion's working memory in `budget` until it returns. Failures read
 // "error al abrir archivo: ...", "error al decodificar imagen: ..." or
 // "error al codificar imagen: ..."; memory that cannot be allocated, in
 // whichever step, is a failure of this kind too, never an exception. A

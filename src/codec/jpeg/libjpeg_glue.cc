@@ -42,28 +42,49 @@ void outputNothing(j_common_ptr) {}
 
 constexpr JOCTET kEndMarker[] = {0xFF, JPEG_EOI};
 
-LibjpegMemorySource& sourceOf(j_decompress_ptr cinfo) {
-  return *reinterpret_cast<LibjpegMemorySource*>(cinfo->src);
+LibjpegWindowSource& sourceOf(j_decompress_ptr cinfo) {
+  return *reinterpret_cast<LibjpegWindowSource*>(cinfo->src);
 }
 
 void initSource(j_decompress_ptr) {}
 
-boolean supplyEndMarker(j_decompress_ptr cinfo) {
-  jpeg_source_mgr& pub = sourceOf(cinfo).pub;
+void supplyEndMarker(jpeg_source_mgr& pub) {
   pub.next_input_byte = kEndMarker;
   pub.bytes_in_buffer = sizeof(kEndMarker);
+}
+
+boolean fillInputBuffer(j_decompress_ptr cinfo) {
+  LibjpegWindowSource& source = sourceOf(cinfo);
+  const std::span<const uint8_t> bytes = source.window->from(source.next);
+  if (bytes.empty()) {
+    supplyEndMarker(source.pub);
+    return TRUE;
+  }
+  source.pub.next_input_byte = bytes.data();
+  source.pub.bytes_in_buffer = bytes.size();
+  source.next += bytes.size();
   return TRUE;
 }
 
+// A skip past the end of the stream meets its end at once.
 void skipInputData(j_decompress_ptr cinfo, long numBytes) {
   if (numBytes <= 0) return;
-  jpeg_source_mgr& pub = sourceOf(cinfo).pub;
-  if (static_cast<unsigned long>(numBytes) > pub.bytes_in_buffer) {
-    supplyEndMarker(cinfo);
+  LibjpegWindowSource& source = sourceOf(cinfo);
+  jpeg_source_mgr& pub = source.pub;
+  const auto count = static_cast<unsigned long>(numBytes);
+  if (count <= pub.bytes_in_buffer) {
+    pub.next_input_byte += numBytes;
+    pub.bytes_in_buffer -= count;
     return;
   }
-  pub.next_input_byte += numBytes;
-  pub.bytes_in_buffer -= static_cast<size_t>(numBytes);
+  const uint64_t beyond = count - pub.bytes_in_buffer;
+  const uint64_t size = source.window->size();
+  if (source.next > size || beyond > size - source.next) {
+    supplyEndMarker(pub);
+    return;
+  }
+  source.next += beyond;
+  pub.bytes_in_buffer = 0;
 }
 
 void termSource(j_decompress_ptr) {}
@@ -94,15 +115,17 @@ Error libjpegFailure(const LibjpegErrorManager& errors, Error error) {
   return errors.code == JERR_OUT_OF_MEMORY ? error.causedByShortage() : error;
 }
 
-void attachMemorySource(j_decompress_ptr cinfo, LibjpegMemorySource& source,
-                        std::span<const uint8_t> content) {
+void attachWindowSource(j_decompress_ptr cinfo, LibjpegWindowSource& source,
+                        base::ByteWindow& window) {
+  source.window = &window;
+  source.next = 0;
   source.pub.init_source = initSource;
-  source.pub.fill_input_buffer = supplyEndMarker;
+  source.pub.fill_input_buffer = fillInputBuffer;
   source.pub.skip_input_data = skipInputData;
   source.pub.resync_to_restart = jpeg_resync_to_restart;
   source.pub.term_source = termSource;
-  source.pub.next_input_byte = content.data();
-  source.pub.bytes_in_buffer = content.size();
+  source.pub.next_input_byte = nullptr;
+  source.pub.bytes_in_buffer = 0;
   cinfo->src = &source.pub;
 }
 

@@ -1,6 +1,6 @@
 // The glue between libjpeg and the rest of the conversion: an error manager that
 // turns what the library raises into failure values (never exiting, never
-// printing), a source manager that reads the JPEG stream from memory, and a
+// printing), a source manager that reads the JPEG stream through a window, and a
 // progress manager that records which components the scans of a file coded.
 #pragma once
 
@@ -8,11 +8,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>  // jpeglib.h needs FILE and size_t declared first
-#include <span>
 #include <type_traits>
 
 #include <jpeglib.h>
 
+#include "base/byte_window.h"
 #include "base/result.h"
 
 namespace imgb64::codec {
@@ -49,17 +49,20 @@ template <typename Step>
   return true;
 }
 
-// A source manager over a JPEG stream held in memory. When the stream runs out
-// it supplies an EOI marker, without a warning, so that a stream whose image
-// data is complete but which lacks the final EOI still decodes.
-struct LibjpegMemorySource {
+// A source manager over a JPEG stream, which it reads a window at a time. When
+// the stream runs out it supplies an EOI marker, without a warning, so that a
+// stream whose image data is complete but which lacks the final EOI still
+// decodes.
+struct LibjpegWindowSource {
   jpeg_source_mgr pub;  // first, so that the library's pointer leads back to the whole
+  base::ByteWindow* window;
+  uint64_t next;  // the position in the stream of the byte after those handed out
 };
 
-// Makes `source` the source of `cinfo`, reading `content`; both must outlive
-// the decompress object's use of them.
-void attachMemorySource(j_decompress_ptr cinfo, LibjpegMemorySource& source,
-                        std::span<const uint8_t> content);
+// Makes `source` the source of `cinfo`, reading the stream from its start
+// through `window`; both must outlive the decompress object's use of them.
+void attachWindowSource(j_decompress_ptr cinfo, LibjpegWindowSource& source,
+                        base::ByteWindow& window);
 
 // A progress manager that records the components of every scan read so far.
 // While jpeg_start_decompress reads in a file of several scans, the library

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/byte_window.h"
 #include "codec/png/chunks/chunk_order.h"
 #include "codec/png/chunks/iccp.h"
 
@@ -68,34 +69,34 @@ struct ContextDeleter {
 };
 using Context = std::unique_ptr<spng_ctx, ContextDeleter>;
 
-// Hands the content to libspng piece by piece, leaving out the hidden byte
-// ranges (the iCCP chunks, which the decoder reads itself), and remembers any
-// read past its end. libspng takes content that ends inside IEND's checksum
-// for complete (it mistakes that end of input for a chunk to discard), so a
-// read past the end makes the file count as cut short even where libspng
-// reports success.
+// Hands the content to libspng piece by piece, read through a window, leaving
+// out the hidden byte ranges (the iCCP chunks, which the decoder reads
+// itself), and remembers any read past its end. libspng takes content that
+// ends inside IEND's checksum for complete (it mistakes that end of input for
+// a chunk to discard), so a read past the end makes the file count as cut
+// short even where libspng reports success.
 class ContentStream {
  public:
-  ContentStream(std::span<const uint8_t> content, std::vector<ByteRange> hidden)
-      : content_(content), hidden_(std::move(hidden)) {}
+  ContentStream(base::ByteSource& content, std::vector<ByteRange> hidden)
+      : window_(content), hidden_(std::move(hidden)) {}
 
   static int read(spng_ctx*, void* self, void* dest, size_t length) {
     auto& stream = *static_cast<ContentStream*>(self);
-    if (length > stream.visibleBytesLeft()) {
-      stream.ranOut_ = true;
-      return SPNG_IO_EOF;
-    }
+    if (length > stream.visibleBytesLeft()) return stream.runOut();
     auto* out = static_cast<uint8_t*>(dest);
     while (length > 0) {
       stream.skipHidden();
-      const size_t end =
-          stream.next_ < stream.hidden_.size() ? stream.hidden_[stream.next_].first
-                                               : stream.content_.size();
-      const size_t bytes = std::min(length, end - stream.pos_);
-      std::memcpy(out, stream.content_.data() + stream.pos_, bytes);
-      stream.pos_ += bytes;
-      out += bytes;
-      length -= bytes;
+      const uint64_t end = stream.next_ < stream.hidden_.size()
+                               ? stream.hidden_[stream.next_].first
+                               : stream.window_.size();
+      const std::span<const uint8_t> bytes =
+          stream.window_.at(stream.pos_, std::min<uint64_t>(length, end - stream.pos_));
+      // The content ends sooner than its size told.
+      if (bytes.empty()) return stream.runOut();
+      std::memcpy(out, bytes.data(), bytes.size());
+      stream.pos_ += bytes.size();
+      out += bytes.size();
+      length -= bytes.size();
     }
     return 0;
   }
@@ -103,23 +104,32 @@ class ContentStream {
   bool ranOut() const { return ranOut_; }
 
  private:
+  int runOut() {
+    ranOut_ = true;
+    return SPNG_IO_EOF;
+  }
+
   void skipHidden() {
     while (next_ < hidden_.size() && pos_ >= hidden_[next_].first) {
-      pos_ = std::max(pos_, hidden_[next_].second);
+      pos_ = std::max<uint64_t>(pos_, hidden_[next_].second);
       ++next_;
     }
   }
 
-  size_t visibleBytesLeft() {
+  // The bytes from here to the end that are not hidden.
+  uint64_t visibleBytesLeft() {
     skipHidden();
-    size_t left = content_.size() - pos_;
-    for (size_t i = next_; i < hidden_.size(); ++i) left -= hidden_[i].second - hidden_[i].first;
+    const uint64_t size = window_.size();
+    uint64_t left = size - std::min(size, pos_);
+    for (size_t i = next_; i < hidden_.size(); ++i) {
+      left -= std::min<uint64_t>(size, hidden_[i].second) - std::min<uint64_t>(size, hidden_[i].first);
+    }
     return left;
   }
 
-  std::span<const uint8_t> content_;
+  base::ByteWindow window_;
   std::vector<ByteRange> hidden_;  // in order, within the content, not overlapping
-  size_t pos_ = 0;
+  uint64_t pos_ = 0;
   size_t next_ = 0;  // the first hidden range not yet passed
   bool ranOut_ = false;
 };
@@ -132,7 +142,7 @@ struct Spng {
 
 // Every checksum is verified, ancillary chunks' included; gamma stays off, so
 // samples come out as stored.
-Result<Spng> newSpng(std::span<const uint8_t> content, std::vector<ByteRange> hidden) {
+Result<Spng> newSpng(base::ByteSource& content, std::vector<ByteRange> hidden) {
   allocationFailed = false;
   Spng spng{std::make_unique<ContentStream>(content, std::move(hidden)),
             Context(spng_ctx_new2(&kNotingAllocator, 0))};
@@ -217,7 +227,7 @@ Status chooseLayout(spng_ctx* ctx, const spng_ihdr& ihdr, Decoding& decoding) {
 // Reads the header and the chunks before the image data, and settles the
 // decoding. Huge sizes are refused right after the header, before anything
 // is allocated for them.
-Result<Decoding> readHeaders(spng_ctx* ctx, std::span<const uint8_t> content) {
+Result<Decoding> readHeaders(spng_ctx* ctx, base::ByteSource& content) {
   spng_ihdr ihdr{};
   if (int ret = spng_get_ihdr(ctx, &ihdr); ret != SPNG_OK) return pngError(ret);
   if (Status status = image::checkPixelBudget(ihdr.width, ihdr.height); !status)
@@ -310,7 +320,7 @@ Result<std::unique_ptr<image::RowSource>> openStreaming(Spng spng, Decoding deco
 // Decodes every row of every Adam7 pass into one scratch row and drops it, so
 // that image data that is short or damaged fails before decodeInterlaced takes
 // memory for the whole raster: a file of a few bytes may announce 2 GiB.
-Status checkInterlacedData(std::span<const uint8_t> content, const Decoding& decoding) {
+Status checkInterlacedData(base::ByteSource& content, const Decoding& decoding) {
   Result<Spng> spng = newSpng(content, decoding.hidden);
   if (!spng) return spng.error();
   spng_ctx* ctx = spng->ctx.get();
@@ -359,7 +369,7 @@ Result<image::Image> decodeInterlaced(const Spng& spng, const Decoding& decoding
 // that the memory it needs is only taken once the caller has seen the size.
 class InterlacedPngSource : public image::RowSource {
  public:
-  InterlacedPngSource(std::span<const uint8_t> content, Spng spng, Decoding decoding)
+  InterlacedPngSource(base::ByteSource& content, Spng spng, Decoding decoding)
       : content_(content), spng_(std::move(spng)), decoding_(std::move(decoding)) {
     decoding_.info.wholeImageBytes =
         decoding_.rowBytes * static_cast<size_t>(decoding_.info.height) * 2;
@@ -378,7 +388,7 @@ class InterlacedPngSource : public image::RowSource {
   }
 
  private:
-  std::span<const uint8_t> content_;
+  base::ByteSource& content_;
   Spng spng_;
   Decoding decoding_;
   std::unique_ptr<image::RasterRowSource> raster_;
@@ -386,7 +396,7 @@ class InterlacedPngSource : public image::RowSource {
 
 }  // namespace
 
-Result<std::unique_ptr<image::RowSource>> openPng(std::span<const uint8_t> content) {
+Result<std::unique_ptr<image::RowSource>> openPng(base::ByteSource& content) {
   PngIccChunks icc = findIccChunks(content, image::kMaxIccProfileBytes);
   Result<Spng> spng = newSpng(content, icc.chunks);
   if (!spng) return spng.error();

@@ -11,8 +11,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <optional>
+#include <span>
 
 #include "platform/address_space.h"
+#include "platform/input_bytes.h"
 #include "platform/os_error.h"
 #include "platform/posix/files/atomic_write.h"
 #include "platform/posix/files/flush_queue.h"
@@ -50,20 +53,42 @@ class PosixInputFile : public InputFile {
         if (errno != EINTR) return readError(errno);
       }
     };
-    const ReadFailures failures{
-        .tooLarge = [this] { return readError(EFBIG); },
-        .grew = [this] { return fileError("read", path_, std::string(kGrewWhileRead)); },
-        .noMemory = [this] { return readError(ENOMEM); },
-    };
-    struct stat st {};
-    if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) {
-      return readRegularFile(static_cast<uint64_t>(st.st_size), readSome, take, failures);
+    if (const std::optional<uint64_t> size = regularSize()) {
+      return readRegularFile(*size, readSome, take, failures());
     }
-    return readStream(kMaxInputBytes, readSome, take, failures);
+    return readStream(kMaxInputBytes, readSome, take, failures());
+  }
+
+  Result<std::unique_ptr<InputBytes>> openBytes(const MemoryTake& take) override {
+    const std::optional<uint64_t> size = regularSize();
+    if (!size || *size == 0) return holdWhole(readAll(take));
+    const auto readAt = [this](uint64_t offset, std::span<uint8_t> into) -> Result<size_t> {
+      for (;;) {
+        const ssize_t n = ::pread(fd_, into.data(), into.size(), static_cast<off_t>(offset));
+        if (n >= 0) return static_cast<size_t>(n);
+        if (errno != EINTR) return readError(errno);
+      }
+    };
+    return readInPlace(*size, readAt, take, failures());
   }
 
  private:
   Error readError(int err) const { return fileError("read", path_, describeErrno(err)); }
+
+  ReadFailures failures() const {
+    return {
+        .tooLarge = [this] { return readError(EFBIG); },
+        .grew = [this] { return fileError("read", path_, std::string(kGrewWhileRead)); },
+        .noMemory = [this] { return readError(ENOMEM); },
+    };
+  }
+
+  // The size of a regular file; none for anything else.
+  std::optional<uint64_t> regularSize() const {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return static_cast<uint64_t>(st.st_size);
+  }
 
   int fd_;
   std::string path_;

@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <optional>
+#include <span>
 
+#include "platform/input_bytes.h"
 #include "platform/os_error.h"
 #include "platform/system.h"
 #include "platform/whole_read.h"
@@ -37,20 +40,50 @@ class Win32InputFile : public InputFile {
       }
       return size_t{count};
     };
-    const ReadFailures failures{
-        .tooLarge = [this] { return readError(ERROR_FILE_TOO_LARGE); },
-        .grew = [this] { return fileError("read", path_, std::string(kGrewWhileRead)); },
-        .noMemory = [this] { return readError(ERROR_NOT_ENOUGH_MEMORY); },
-    };
-    LARGE_INTEGER size{};
-    if (GetFileType(file_) == FILE_TYPE_DISK && GetFileSizeEx(file_, &size) && size.QuadPart >= 0) {
-      return readRegularFile(static_cast<uint64_t>(size.QuadPart), readSome, take, failures);
+    if (const std::optional<uint64_t> size = diskFileSize()) {
+      return readRegularFile(*size, readSome, take, failures());
     }
-    return readStream(kMaxInputBytes, readSome, take, failures);
+    return readStream(kMaxInputBytes, readSome, take, failures());
+  }
+
+  Result<std::unique_ptr<InputBytes>> openBytes(const MemoryTake& take) override {
+    const std::optional<uint64_t> size = diskFileSize();
+    if (!size || *size == 0) return holdWhole(readAll(take));
+    const auto readAt = [this](uint64_t offset, std::span<uint8_t> into) -> Result<size_t> {
+      OVERLAPPED at{};
+      at.Offset = static_cast<DWORD>(offset);
+      at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+      DWORD count = 0;
+      if (!ReadFile(file_, into.data(), static_cast<DWORD>(std::min(into.size(), kReadChunk)),
+                    &count, &at)) {
+        // A read that starts at or past the end of the file.
+        if (GetLastError() == ERROR_HANDLE_EOF) return size_t{0};
+        return readError(GetLastError());
+      }
+      return size_t{count};
+    };
+    return readInPlace(*size, readAt, take, failures());
   }
 
  private:
   Error readError(DWORD code) const { return systemFileError("read", path_, code); }
+
+  ReadFailures failures() const {
+    return {
+        .tooLarge = [this] { return readError(ERROR_FILE_TOO_LARGE); },
+        .grew = [this] { return fileError("read", path_, std::string(kGrewWhileRead)); },
+        .noMemory = [this] { return readError(ERROR_NOT_ENOUGH_MEMORY); },
+    };
+  }
+
+  // The size of a disk file; none for a device or a pipe.
+  std::optional<uint64_t> diskFileSize() const {
+    LARGE_INTEGER size{};
+    if (GetFileType(file_) != FILE_TYPE_DISK || !GetFileSizeEx(file_, &size) || size.QuadPart < 0) {
+      return std::nullopt;
+    }
+    return static_cast<uint64_t>(size.QuadPart);
+  }
 
   HANDLE file_;
   std::string path_;

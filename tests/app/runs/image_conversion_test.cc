@@ -30,6 +30,9 @@ class ThrowingInput : public platform::InputFile {
   Result<std::vector<uint8_t>> readAll(const platform::MemoryTake&) override {
     throw std::bad_alloc();
   }
+  Result<std::unique_ptr<platform::InputBytes>> openBytes(const platform::MemoryTake&) override {
+    throw std::bad_alloc();
+  }
 };
 
 // Every input read throws.
@@ -51,9 +54,9 @@ std::string plainPicture() {
 TEST(ImageConversion, AnAllocationFailureInAnyStepIsTheImagesError) {
   FakeSystem system;
   system.addFile("plain.png", plainPicture());
-  // 300,000 bytes that nobody decodes after the picture: only the read needs
-  // a large buffer.
-  system.addFile("padded.png", plainPicture() + std::string(300000, '\0'));
+  // 300,000 bytes that nobody decodes after the picture: only a read of the
+  // whole file needs a large buffer, as one that tells no size is read.
+  system.addUnsizedFile("padded.png", plainPicture() + std::string(300000, '\0'));
   ThrowingReadSystem throwing;
   const struct {
     const char* step;
@@ -76,6 +79,24 @@ TEST(ImageConversion, AnAllocationFailureInAnyStepIsTheImagesError) {
     ASSERT_FALSE(converted.ok()) << c.step;
     EXPECT_EQ(converted.error().text(), c.error) << c.step;
   }
+}
+
+// A file that tells its size is read as it is decoded: the padding that a
+// whole read would hold needs no memory, and only the windows are counted.
+TEST(ImageConversion, AFileThatTellsItsSizeIsNotHeldWhole) {
+  FakeSystem system;
+  const std::string padded = plainPicture() + std::string(300000, '\0');
+  system.addFile("padded.png", padded);
+  const Config cfg{.dir = ".", .width = 800};
+  MemoryBudget budget(kRunMemoryBudget);
+  Result<ConvertedImage> converted = Error("not run");
+  {
+    const LargeAllocationsFail fail(200000);
+    converted = convertImageFile("padded.png", cfg, system, budget);
+  }
+  ASSERT_TRUE(converted.ok()) << converted.error().text();
+  system.addUnsizedFile("unsized.png", padded);
+  EXPECT_EQ(converted->base64, convertImageFile("unsized.png", cfg, system, budget)->base64);
 }
 
 // Calls `onOpen` with the count of inputs opened so far, before each opening.

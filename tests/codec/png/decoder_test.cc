@@ -23,7 +23,8 @@ using Bytes = std::vector<uint8_t>;
 using testing::readFixture;
 
 Result<image::Image> decode(const Bytes& content) {
-  Result<std::unique_ptr<image::RowSource>> source = openPng(content);
+  base::MemoryBytes sourceContent(content);
+  Result<std::unique_ptr<image::RowSource>> source = openPng(sourceContent);
   if (!source) return source.error();
   return image::readWholeImage(**source);
 }
@@ -96,7 +97,8 @@ class PngLayoutTest : public ::testing::TestWithParam<LayoutCase> {};
 TEST_P(PngLayoutTest, DecodesIntoItsLayoutWithTheStoredValues) {
   const LayoutCase& c = GetParam();
   const Bytes content = readFixture("png", std::string(c.name) + ".png");
-  Result<std::unique_ptr<image::RowSource>> source = openPng(content);
+  base::MemoryBytes sourceContent(content);
+  Result<std::unique_ptr<image::RowSource>> source = openPng(sourceContent);
   ASSERT_TRUE(source) << source.error().text();
   const image::ImageInfo& info = (*source)->info();
   EXPECT_EQ(info.format, image::Format::kPng);
@@ -124,8 +126,10 @@ TEST_P(PngInterlacedTest, EqualsItsNonInterlacedTwin) {
   const std::string twin = GetParam();
   const Bytes interlacedContent = readFixture("png", twin + "_adam7.png");
   const Bytes plainContent = readFixture("png", twin + ".png");
-  Result<std::unique_ptr<image::RowSource>> interlaced = openPng(interlacedContent);
-  Result<std::unique_ptr<image::RowSource>> plain = openPng(plainContent);
+  base::MemoryBytes interlacedBytes(interlacedContent);
+  Result<std::unique_ptr<image::RowSource>> interlaced = openPng(interlacedBytes);
+  base::MemoryBytes plainBytes(plainContent);
+  Result<std::unique_ptr<image::RowSource>> plain = openPng(plainBytes);
   ASSERT_TRUE(interlaced) << interlaced.error().text();
   ASSERT_TRUE(plain) << plain.error().text();
   const image::ImageInfo& a = (*interlaced)->info();
@@ -215,7 +219,8 @@ TEST_P(PngLateErrorTest, ComesWithTheLastRow) {
   const LateErrorCase& c = GetParam();
   Bytes content = readFixture("png", std::string(c.name) + ".png");
   if (c.flipFromEnd > 0) content[content.size() - c.flipFromEnd] ^= 0x01;
-  Result<std::unique_ptr<image::RowSource>> source = openPng(content);
+  base::MemoryBytes sourceContent(content);
+  Result<std::unique_ptr<image::RowSource>> source = openPng(sourceContent);
   ASSERT_TRUE(source) << source.error().text();
   const image::ImageInfo& info = (*source)->info();
   std::vector<uint8_t> row(static_cast<size_t>(info.width) * image::bytesPerPixel(info.layout));

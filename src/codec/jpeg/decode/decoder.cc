@@ -116,7 +116,7 @@ std::vector<uint8_t> iccProfile(const jpeg_decompress_struct& cinfo) {
 // further read returns that failure.
 class JpegRowSource final : public image::RowSource {
  public:
-  explicit JpegRowSource(std::span<const uint8_t> content) : content_(content) {}
+  explicit JpegRowSource(base::ByteSource& content) : window_(content) {}
   JpegRowSource(const JpegRowSource&) = delete;
   JpegRowSource& operator=(const JpegRowSource&) = delete;
   ~JpegRowSource() override {
@@ -145,9 +145,9 @@ class JpegRowSource final : public image::RowSource {
     return *failure_;
   }
 
-  std::span<const uint8_t> content_;
+  base::ByteWindow window_;
   LibjpegErrorManager errors_{};
-  LibjpegMemorySource source_{};
+  LibjpegWindowSource source_{};
   LibjpegScanRecord scans_{};
   jpeg_decompress_struct cinfo_{};  // zeroed, so that destroying it is safe at any stage
   image::ImageInfo info_;
@@ -182,7 +182,7 @@ Status JpegRowSource::readHeader() {
   cinfo_.err = initErrorManager(errors_);
   const bool read = runLibjpeg(errors_, [this] {
     jpeg_create_decompress(&cinfo_);
-    attachMemorySource(&cinfo_, source_, content_);
+    attachWindowSource(&cinfo_, source_, window_);
     attachScanRecord(&cinfo_, scans_);
     jpeg_save_markers(&cinfo_, JPEG_APP0 + 1, 0xFFFF);
     jpeg_save_markers(&cinfo_, JPEG_APP0 + 2, 0xFFFF);
@@ -317,7 +317,7 @@ Status JpegRowSource::finish() {
 
 }  // namespace
 
-Result<std::unique_ptr<image::RowSource>> openJpeg(std::span<const uint8_t> content) {
+Result<std::unique_ptr<image::RowSource>> openJpeg(base::ByteSource& content) {
   if (endsInsideMarkerSegment(content)) return Error("unexpected EOF");
   auto source = std::make_unique<JpegRowSource>(content);
   if (Status status = source->open(); !status) return status.error();

@@ -1,11 +1,14 @@
 // Stepping from one marker of a JPEG stream to the next, as a decoder does
 // between segments: the structure walk, the segment rewrite and the work
-// estimate all go through these steps.
+// estimate all go through these steps, over content in memory or, for the
+// structure walk over a whole file, read through a window.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
+
+#include "base/byte_window.h"
 
 namespace imgb64::codec {
 
@@ -27,5 +30,10 @@ struct MarkerSegment {
 };
 
 MarkerSegment readMarkerSegment(std::span<const uint8_t> content, size_t lengthAt);
+
+// The same steps over content read through a window; the segment's payload is
+// left unread (empty).
+bool findMarkerCode(base::ByteWindow& content, uint64_t& pos);
+MarkerSegment readMarkerSegment(base::ByteWindow& content, uint64_t lengthAt);
 
 }  // namespace imgb64::codec

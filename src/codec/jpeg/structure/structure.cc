@@ -1,8 +1,10 @@
 #include "codec/jpeg/structure/structure.h"
 
-#include <cstddef>
-#include <cstring>
+#include <cstdint>
+#include <optional>
+#include <span>
 
+#include "base/byte_window.h"
 #include "codec/jpeg/structure/marker_walk.h"
 #include "codec/jpeg/structure/markers.h"
 
@@ -41,32 +43,31 @@ MarkerKind kindOf(uint8_t marker) {
 }
 
 // Returns the position of the 0xFF that starts the first marker after the
-// entropy-coded data beginning at `pos`, or the content's size when the data
-// runs to its end. 0xFF followed by fill bytes and then 0x00 is a stuffed data
-// byte; restart markers belong to the data.
-size_t skipEntropyCodedData(std::span<const uint8_t> content, size_t pos) {
-  while (pos < content.size()) {
-    const void* found = std::memchr(content.data() + pos, kMarkerPrefix, content.size() - pos);
-    if (found == nullptr) return content.size();
-    const size_t prefix = static_cast<size_t>(static_cast<const uint8_t*>(found) - content.data());
-    size_t next = prefix + 1;
-    while (next < content.size() && content[next] == kMarkerPrefix) ++next;
-    if (next >= content.size()) return content.size();
-    if (content[next] != kStuffedZero && !isRestartMarker(content[next])) return prefix;
+// entropy-coded data beginning at `pos`, or none when the data runs to the
+// end of the content. 0xFF followed by fill bytes and then 0x00 is a stuffed
+// data byte; restart markers belong to the data.
+std::optional<uint64_t> skipEntropyCodedData(base::ByteWindow& content, uint64_t pos) {
+  for (;;) {
+    const uint64_t prefix = content.find(pos, kMarkerPrefix);
+    const uint64_t next = content.skip(prefix + 1, kMarkerPrefix);
+    const std::optional<uint8_t> code = content.byteAt(next);
+    if (!code) return std::nullopt;
+    if (*code != kStuffedZero && !isRestartMarker(*code)) return prefix;
     pos = next + 1;
   }
-  return content.size();
 }
 
 }  // namespace
 
-bool endsInsideMarkerSegment(std::span<const uint8_t> content) {
-  if (content.size() < 2) return true;
-  if (content[0] != kMarkerPrefix || content[1] != kMarkerSoi) return false;
-  size_t pos = 2;
+bool endsInsideMarkerSegment(base::ByteSource& source) {
+  base::ByteWindow content(source);
+  const std::span<const uint8_t> start = content.at(0, 2);
+  if (start.size() < 2) return true;
+  if (start[0] != kMarkerPrefix || start[1] != kMarkerSoi) return false;
+  uint64_t pos = 2;
   while (true) {
     if (!findMarkerCode(content, pos)) return true;
-    const uint8_t marker = content[pos++];
+    const uint8_t marker = *content.byteAt(pos++);
     if (marker == kMarkerEoi) return false;
     if (marker == kStuffedZero) continue;  // not a marker: extraneous bytes
     const MarkerKind kind = kindOf(marker);
@@ -77,8 +78,9 @@ bool endsInsideMarkerSegment(std::span<const uint8_t> content) {
     if (segment.fault == MarkerSegment::Fault::kBadLength) return false;
     pos = segment.end;
     if (marker == kMarkerSos) {
-      pos = skipEntropyCodedData(content, pos);
-      if (pos == content.size()) return false;
+      const std::optional<uint64_t> next = skipEntropyCodedData(content, pos);
+      if (!next) return false;
+      pos = *next;
     }
   }
 }

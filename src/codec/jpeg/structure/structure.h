@@ -3,8 +3,7 @@
 // merely short or corrupt.
 #pragma once
 
-#include <cstdint>
-#include <span>
+#include "base/byte_source.h"
 
 namespace imgb64::codec {
 
@@ -17,7 +16,8 @@ namespace imgb64::codec {
 // is anything after the EOI marker. Content that does not start with SOI, a
 // segment length below 2 and a marker that libjpeg refuses before reading its
 // length (a second SOI, an SOF of a process it does not decode, a reserved
-// code) end the walk: those are left to the decoder to refuse.
-bool endsInsideMarkerSegment(std::span<const uint8_t> content);
+// code) end the walk: those are left to the decoder to refuse. The content is
+// read through one window, up to where the walk ends.
+bool endsInsideMarkerSegment(base::ByteSource& content);
 
 }  // namespace imgb64::codec

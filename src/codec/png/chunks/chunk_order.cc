@@ -7,12 +7,13 @@
 
 namespace imgb64::codec {
 
-Status checkChunkOrder(std::span<const uint8_t> content) {
+Status checkChunkOrder(base::ByteSource& source) {
+  base::ByteWindow content(source);
   bool imageDataSeen = false;
   bool paletteSeen = false;
   for (std::optional<PngChunk> chunk = pngChunkAt(content, kPngSignature.size()); chunk;
        chunk = pngChunkAt(content, chunk->end())) {
-    const std::string_view type = chunk->type;
+    const std::string_view type = chunk->type();
     if (type == "IEND") break;
     if (type == "IDAT") imageDataSeen = true;
     if ((type == "PLTE" || type == "tRNS") && imageDataSeen) {

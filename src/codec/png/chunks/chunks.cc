@@ -2,6 +2,8 @@
 
 #include <libdeflate.h>
 
+#include <algorithm>
+
 #include "base/byte_order.h"
 
 namespace imgb64::codec {
@@ -15,14 +17,32 @@ void appendPngChunk(std::vector<uint8_t>& out, std::string_view type,
   appendBigEndian32(out, libdeflate_crc32(0, out.data() + typeStart, out.size() - typeStart));
 }
 
+namespace {
+
+// The chunk whose first eight bytes are `header`, not yet known to be whole.
+PngChunk chunkOf(const uint8_t* header, size_t pos) {
+  PngChunk chunk{.pos = pos, .length = readBigEndian32(header), .name = {}, .whole = false};
+  std::copy(header + 4, header + 8, chunk.name.begin());
+  return chunk;
+}
+
+}  // namespace
+
 std::optional<PngChunk> pngChunkAt(std::span<const uint8_t> content, size_t pos) {
   if (pos > content.size() || content.size() - pos < kPngChunkFrameBytes) return std::nullopt;
-  const uint8_t* header = content.data() + pos;
-  const uint32_t length = readBigEndian32(header);
-  return PngChunk{.pos = pos,
-                  .length = length,
-                  .type = std::string_view(reinterpret_cast<const char*>(header + 4), 4),
-                  .whole = length <= content.size() - pos - kPngChunkFrameBytes};
+  PngChunk chunk = chunkOf(content.data() + pos, pos);
+  chunk.whole = chunk.length <= content.size() - pos - kPngChunkFrameBytes;
+  return chunk;
+}
+
+std::optional<PngChunk> pngChunkAt(base::ByteWindow& content, uint64_t pos) {
+  const std::span<const uint8_t> frame = content.at(pos, kPngChunkFrameBytes);
+  if (frame.size() < kPngChunkFrameBytes) return std::nullopt;
+  PngChunk chunk = chunkOf(frame.data(), static_cast<size_t>(pos));
+  const uint64_t left = content.size() - std::min(content.size(), pos);
+  chunk.whole = chunk.length <= left - std::min<uint64_t>(left, kPngChunkFrameBytes) &&
+                content.byteAt(pos + kPngChunkFrameBytes + chunk.length - 1).has_value();
+  return chunk;
 }
 
 }  // namespace imgb64::codec

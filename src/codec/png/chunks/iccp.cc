@@ -22,10 +22,17 @@ struct DecompressorDeleter {
   void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
 };
 
+// The type, data and CRC of a chunk: empty when the content ends before they do.
+std::vector<uint8_t> readChunkBody(base::ByteSource& content, const PngChunk& chunk) {
+  std::vector<uint8_t> body(chunk.length + size_t{8});
+  if (content.readAt(chunk.pos + 4, body) < body.size()) return {};
+  return body;
+}
+
 // The CRC covers the type and the data, and follows them.
-bool checksumHolds(std::span<const uint8_t> content, const PngChunk& chunk) {
-  const uint32_t stored = readBigEndian32(content.data() + chunk.dataAt() + chunk.length);
-  return libdeflate_crc32(0, chunk.type.data(), chunk.type.size() + chunk.length) == stored;
+bool checksumHolds(std::span<const uint8_t> body) {
+  const size_t covered = body.size() - 4;
+  return libdeflate_crc32(0, body.data(), covered) == readBigEndian32(body.data() + covered);
 }
 
 }  // namespace
@@ -59,21 +66,24 @@ std::vector<uint8_t> readIccpProfile(std::span<const uint8_t> data, size_t limit
   }
 }
 
-PngIccChunks findIccChunks(std::span<const uint8_t> content, size_t limit) {
+PngIccChunks findIccChunks(base::ByteSource& source, size_t limit) {
+  base::ByteWindow content(source);
   PngIccChunks found;
   bool usable = true;
   bool earlyEnough = true;  // no PLTE or IDAT yet
   for (std::optional<PngChunk> chunk = pngChunkAt(content, kPngSignature.size()); chunk;
        chunk = pngChunkAt(content, chunk->end())) {
-    const std::string_view type = chunk->type;
+    const std::string_view type = chunk->type();
     if (type == "IEND") break;
     if (!chunk->whole) break;
     if (type == "PLTE" || type == "IDAT") earlyEnough = false;
     if (type == "iCCP") {
       found.chunks.emplace_back(chunk->pos, chunk->end());
-      usable = usable && found.chunks.size() == 1 && earlyEnough && checksumHolds(content, *chunk);
-      if (usable)
-        found.profile = readIccpProfile(content.subspan(chunk->dataAt(), chunk->length), limit);
+      usable = usable && found.chunks.size() == 1 && earlyEnough;
+      if (!usable) continue;
+      const std::vector<uint8_t> body = readChunkBody(source, *chunk);
+      usable = !body.empty() && checksumHolds(body);
+      if (usable) found.profile = readIccpProfile(std::span(body).subspan(4, chunk->length), limit);
     }
   }
   if (!usable) found.profile.clear();

@@ -8,6 +8,8 @@
 #include <span>
 #include <vector>
 
+#include "base/byte_source.h"
+
 namespace imgb64::codec {
 
 // Where the iCCP chunks of a file are, and the profile that they give.
@@ -23,8 +25,9 @@ struct PngIccChunks {
 };
 
 // Walks the chunks of `content` (a PNG stream, signature first) up to IEND or
-// to where the chunk layout breaks off, which is the decoder's error to find.
-PngIccChunks findIccChunks(std::span<const uint8_t> content, size_t limit);
+// to where the chunk layout breaks off, which is the decoder's error to find;
+// the chunk headers are read through one window, an iCCP chunk whole.
+PngIccChunks findIccChunks(base::ByteSource& content, size_t limit);
 
 // The profile of one iCCP chunk's data; empty when the name is missing or too
 // long, the method is not 0, the zlib stream is damaged, does not end with the

@@ -21,7 +21,8 @@ using Bytes = std::vector<uint8_t>;
 using testing::readFixture;
 
 Result<image::Image> decode(std::span<const uint8_t> content) {
-  auto source = openJpeg(content);
+  base::MemoryBytes sourceContent(content);
+  auto source = openJpeg(sourceContent);
   if (!source) return source.error();
   return image::readWholeImage(**source);
 }
@@ -93,7 +94,8 @@ class JpegLayoutTest : public ::testing::TestWithParam<LayoutCase> {};
 TEST_P(JpegLayoutTest, DecodesLikeTheReference) {
   const LayoutCase& c = GetParam();
   const Bytes content = readFixture("jpeg", c.file);
-  auto source = openJpeg(content);
+  base::MemoryBytes sourceContent(content);
+  auto source = openJpeg(sourceContent);
   ASSERT_TRUE(source) << source.error().text();
   const image::ImageInfo& info = (*source)->info();
   EXPECT_EQ(info.format, image::Format::kJpeg);
@@ -161,8 +163,10 @@ TEST(JpegDecoderTest, HandsOutYCbCrRowsAsTheirComponents) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     const Bytes content = readFixture("jpeg", c.name);
-    auto byComponents = openJpeg(content);
-    auto byRows = openJpeg(content);
+    base::MemoryBytes byComponentsContent(content);
+    auto byComponents = openJpeg(byComponentsContent);
+    base::MemoryBytes byRowsContent(content);
+    auto byRows = openJpeg(byRowsContent);
     ASSERT_TRUE(byComponents && byRows);
     ASSERT_EQ((*byComponents)->componentSpans(), c.spans);
     if (!c.spans) continue;
@@ -403,7 +407,8 @@ TEST(JpegDecoderTest, ToleratesExtraneousAndFillBytesBetweenSegments) {
 TEST(JpegDecoderTest, ReportsShortScanDataFromTheRowReads) {
   const Bytes gray = readFixture("jpeg", "gray.jpg");
   const Bytes content = prefix(gray, gray.size() - 10);
-  auto source = openJpeg(content);
+  base::MemoryBytes sourceContent(content);
+  auto source = openJpeg(sourceContent);
   ASSERT_TRUE(source) << source.error().text();
   Bytes row(33);
   Status status;
@@ -424,7 +429,8 @@ TEST(JpegDecoderTest, ReportsWhatFollowsTheScanDataWithTheLastRow) {
   Bytes content = prefix(gray, gray.size() - 2);
   content.insert(content.end(), gray.begin() + sos, gray.begin() + sos + sosLength);
   content.insert(content.end(), {0x00, 0xFF, 0xD9});
-  auto source = openJpeg(content);
+  base::MemoryBytes sourceContent(content);
+  auto source = openJpeg(sourceContent);
   ASSERT_TRUE(source) << source.error().text();
   Bytes row(33);
   for (int y = 0; y < 16; ++y) ASSERT_TRUE((*source)->readRow(row.data())) << y;
@@ -435,7 +441,8 @@ TEST(JpegDecoderTest, ReportsWhatFollowsTheScanDataWithTheLastRow) {
 
 TEST(JpegDecoderTest, RefusesToReadPastTheLastRow) {
   const Bytes gray = readFixture("jpeg", "gray.jpg");
-  auto source = openJpeg(gray);
+  base::MemoryBytes sourceContent(gray);
+  auto source = openJpeg(sourceContent);
   ASSERT_TRUE(source);
   Bytes row(33);
   for (int y = 0; y < 17; ++y) ASSERT_TRUE((*source)->readRow(row.data()));

@@ -16,7 +16,7 @@ using testing::readFixture;
 struct Decoding {
   jpeg_decompress_struct cinfo;
   LibjpegErrorManager errors;
-  LibjpegMemorySource source;
+  LibjpegWindowSource source;
 };
 
 // Every row of the file as YCbCr, by libjpeg's scanlines with repeated chroma,
@@ -25,12 +25,14 @@ Bytes decodeRows(const Bytes& jpeg, bool raw) {
   Decoding d{};
   d.cinfo.err = initErrorManager(d.errors);
   jpeg_decompress_struct* const cinfo = &d.cinfo;
-  LibjpegMemorySource* const source = &d.source;
-  const std::span<const uint8_t> content = jpeg;
+  LibjpegWindowSource* const source = &d.source;
+  base::MemoryBytes content(jpeg);
+  base::ByteWindow window(content);
+  base::ByteWindow* const through = &window;
   Bytes rows;
-  bool ok = runLibjpeg(d.errors, [cinfo, source, content, raw] {
+  bool ok = runLibjpeg(d.errors, [cinfo, source, through, raw] {
     jpeg_create_decompress(cinfo);
-    attachMemorySource(cinfo, *source, content);
+    attachWindowSource(cinfo, *source, *through);
     jpeg_read_header(cinfo, TRUE);
     cinfo->out_color_space = JCS_YCbCr;
     cinfo->do_fancy_upsampling = FALSE;

@@ -62,7 +62,8 @@ TEST(JpegStructureTest, TellsWhereTheContentEnds) {
        true},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(endsInsideMarkerSegment(c.content), c.endsInsideSegment) << c.what;
+    base::MemoryBytes content(c.content);
+    EXPECT_EQ(endsInsideMarkerSegment(content), c.endsInsideSegment) << c.what;
   }
 }
 

@@ -29,7 +29,9 @@ const OrderCase kOrderCases[] = {
 class PngChunkOrderTest : public ::testing::TestWithParam<OrderCase> {};
 
 TEST_P(PngChunkOrderTest, RefusesPaletteAndTransparencyOutOfPlace) {
-  Status status = checkChunkOrder(readFixture("png", GetParam().name));
+  const Bytes file = readFixture("png", GetParam().name);
+  base::MemoryBytes content(file);
+  Status status = checkChunkOrder(content);
   EXPECT_EQ(status ? "" : status.error().text(), GetParam().cause);
 }
 
@@ -41,8 +43,10 @@ TEST(PngChunkOrderTest, StopsWhereTheChunkLayoutBreaksOff) {
   // late PLTE is never reached; the decoder reports the broken layout instead.
   const size_t idatLength = 8 + 12 + 13;
   content[idatLength] = 0x7F;
-  EXPECT_TRUE(checkChunkOrder(content));
-  EXPECT_TRUE(checkChunkOrder(Bytes(content.begin(), content.begin() + 5)));
+  base::MemoryBytes whole(content);
+  EXPECT_TRUE(checkChunkOrder(whole));
+  base::MemoryBytes cut(std::span<const uint8_t>(content).first(5));
+  EXPECT_TRUE(checkChunkOrder(cut));
 }
 
 TEST(PngChunkOrderTest, RefusesALateChunkWhoseDataRunsPastTheEnd) {
@@ -53,7 +57,8 @@ TEST(PngChunkOrderTest, RefusesALateChunkWhoseDataRunsPastTheEnd) {
   ASSERT_EQ(std::string(content.begin() + lateLength + 4, content.begin() + lateLength + 8),
             "PLTE");
   content[lateLength] = 0x7F;
-  const Status status = checkChunkOrder(content);
+  base::MemoryBytes bytes(content);
+  const Status status = checkChunkOrder(bytes);
   EXPECT_EQ(status ? "" : status.error().text(),
             "png: invalid format: PLTE chunk after the image data");
 }

@@ -71,7 +71,7 @@ TEST(PngChunks, ChunkAtGivesTheHeaderAndWhetherTheChunkIsWhole) {
     if (!chunk) continue;
     EXPECT_EQ(chunk->pos, c.pos) << c.what;
     EXPECT_EQ(chunk->length, c.length) << c.what;
-    EXPECT_EQ(chunk->type, c.type) << c.what;
+    EXPECT_EQ(chunk->type(), c.type) << c.what;
     EXPECT_EQ(chunk->whole, c.whole) << c.what;
     EXPECT_EQ(chunk->dataAt(), c.pos + 8) << c.what;
     EXPECT_EQ(chunk->end(), c.pos + 12 + c.length) << c.what;

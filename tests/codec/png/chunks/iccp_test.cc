@@ -91,7 +91,8 @@ class IccpChunks : public ::testing::TestWithParam<FileCase> {};
 
 TEST_P(IccpChunks, TakeOneProfileBeforeThePaletteAndImageData) {
   const FileCase& c = GetParam();
-  const PngIccChunks found = findIccChunks(c.file, 1024);
+  base::MemoryBytes file(c.file);
+  const PngIccChunks found = findIccChunks(file, 1024);
   ASSERT_EQ(found.chunks.size(), c.chunks);
   for (auto [begin, end] : found.chunks) {
     ASSERT_LE(end, c.file.size());
