@@ -2,8 +2,9 @@
 # SIMD filters and zlib-ng as its inflater, static, by
 # scripts/build-static-libraries.sh into PREFIX/libspng, where PREFIX is the
 # target's folder of static libraries (build/windeps, build/staticdeps/TRIPLET;
-# the development builds use their processor's). Debian's libspng0 is built
-# without the filters, so the Debian package carries this one too: a fix to
+# the development builds use their processor's; the deb preset
+# build/staticdeps/deb, compiled with its hardening flags). Debian's libspng0
+# is built without the filters, so the Debian package carries this one too: a fix to
 # libspng reaches it, as it reaches the static executables, when its source
 # package is fetched again and the package made anew. On x86-64 the archive
 # holds a copy of libspng per instruction set, with renamed functions, and

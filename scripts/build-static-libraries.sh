@@ -9,9 +9,12 @@
 #   x86_64-w64-mingw32  libjpeg-turbo, libspng, libdeflate, Highway and Little
 #                       CMS, in build/windeps (preset windows,
 #                       scripts/build-windows.sh)
+#   deb                 libspng alone, for the Debian package (preset deb), in
+#                       build/staticdeps/deb: compiled with that preset's
+#                       hardening flags, as Debian's own libspng0 is
 # libspng comes with zlib-ng, its inflater, in every prefix.
 # Each library has one recipe for every target; a target chooses only its
-# toolchain, the libraries it needs and where they go
+# toolchain, its hardening, the libraries it needs and where they go
 # (target_settings). Each prefix holds include/ and lib/, and a stamp
 # .built-PACKAGE per library that holds the checksum of this script: a library
 # that this recipe built already is kept, a changed recipe builds it again, and
@@ -30,16 +33,19 @@ map=-ffile-prefix-map=$root=.
 recipe=$(sha256sum < "$root/scripts/build-static-libraries.sh" | cut -c1-64)
 
 usage() {
-  echo "usage: $0 x86_64-linux-gnu|aarch64-linux-gnu|x86_64-w64-mingw32" >&2
+  echo "usage: $0 x86_64-linux-gnu|aarch64-linux-gnu|x86_64-w64-mingw32|deb" >&2
   exit 2
 }
 
 # Sets, for target $1: `toolchain`, the CMake options that choose its
 # compilers (none for this machine's own); `cc` and `ar`, the C compiler and
-# archiver of the libraries built without CMake; `libraries`, the source
-# packages to build; `prefix`, where they go, and `work`, their build folders.
+# archiver of the libraries built without CMake; `hardening`, the flags that
+# the executable linking them is hardened with, which they are compiled with
+# too (the deb target's alone); `libraries`, the source packages to build;
+# `prefix`, where they go, and `work`, their build folders.
 target_settings() {
   toolchain=()
+  hardening=()
   case $1 in
     x86_64-linux-gnu)
       cc=gcc
@@ -63,6 +69,15 @@ target_settings() {
       libraries=(libjpeg-turbo libspng libdeflate highway lcms2)
       prefix=$root/build/windeps
       work=$root/build/windeps-work
+      ;;
+    deb)
+      cc=gcc
+      ar=x86_64-linux-gnu-gcc-ar
+      # The CMAKE_CXX_FLAGS of the deb preset (CMakePresets.json).
+      hardening=(-fstack-protector-strong -Wformat -Werror=format-security -Wdate-time -D_FORTIFY_SOURCE=2)
+      libraries=(libspng)
+      prefix=$root/build/staticdeps/$1
+      work=$root/build/staticdeps-work/$1
       ;;
     wasm32-emscripten)
       # The WebAssembly build to come: its toolchain file (cmake/wasm32-emscripten.cmake),
@@ -119,7 +134,7 @@ build_libspng() {
   # configure() would read the date of a Debian changelog, which zlib-ng's tree
   # lacks; its project takes nothing from the clock.
   cmake -S "$zlib_ng" -B "$build/zlib-ng" -G Ninja -Wno-dev --no-warn-unused-cli "${toolchain[@]}" \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS="$map" -DZLIB_COMPAT=ON -DBUILD_SHARED_LIBS=OFF \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS="$map ${hardening[*]}" -DZLIB_COMPAT=ON -DBUILD_SHARED_LIBS=OFF \
     -DZLIB_SYMBOL_PREFIX=imgb64_z_ -DWITH_GZFILEOP=OFF -DZLIB_ENABLE_TESTS=OFF \
     -DZLIBNG_ENABLE_TESTS=OFF -DWITH_GTEST=OFF >/dev/null
   cmake --build "$build/zlib-ng" -j"$jobs" --target zlib >/dev/null
@@ -129,7 +144,7 @@ build_libspng() {
   esac
   for copy in "${names[@]}"; do
     # shellcheck disable=SC2086 # the copy's flags are words
-    "$cc" -O3 -DNDEBUG $map -DSPNG_STATIC ${spng_copies[$copy]:-} -I"$build/zlib-ng" \
+    "$cc" -O3 -DNDEBUG $map "${hardening[@]}" -DSPNG_STATIC ${spng_copies[$copy]:-} -I"$build/zlib-ng" \
       -c "$src/spng/spng.c" -o "$build/spng-$copy.o"
     if [[ $copy != one ]]; then
       "$("$cc" -print-prog-name=nm)" -g --defined-only "$build/spng-$copy.o" |

@@ -86,7 +86,9 @@ linux_archive aarch64 build/aarch64 "Linux 64-bit ARM (aarch64)"
 bash scripts/build-windows.sh
 windows_archive
 
-# The Debian package: the executable linked with Debian's shared libraries.
+# The Debian package: the executable linked with Debian's shared libraries but
+# libspng, which it carries, hardened as the executable is.
+bash scripts/build-static-libraries.sh deb
 cmake --preset deb >/dev/null
 cmake --build --preset deb
 rm -rf build/deb/package
