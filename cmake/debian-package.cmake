@@ -1,8 +1,10 @@
 # What `cmake --install` puts in place on Linux, and the Debian package that
 # CPack makes of it (the `deb` preset; scripts/package.sh): the executable, the
-# man page, and the package's copyright file and changelog, both as Debian
-# Policy wants them. The package's executable is linked with Debian's shared
-# libraries, and its Depends are worked out from them by dpkg-shlibdeps.
+# man page, the package's copyright file and changelog, both as Debian
+# Policy wants them, and its lintian overrides (the zlib-ng it carries). The
+# package's executable is linked with Debian's shared libraries but libspng and
+# zlib-ng (cmake/libspng.cmake), and its Depends are worked out from them by
+# dpkg-shlibdeps.
 include(GNUInstallDirs)
 set(IMGB64_MAINTAINER "The imgb64 developers <imgb64@example.org>" CACHE STRING
     "The Debian package's maintainer, \"NAME <ADDRESS>\"")
@@ -19,6 +21,8 @@ install(TARGETS imgb64 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/imgb64.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES packaging/debian/copyright ${IMGB64_PACKAGE_DOCS}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES packaging/debian/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+        RENAME imgb64)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME imgb64)

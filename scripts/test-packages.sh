@@ -252,6 +252,18 @@ pass "lintian reports no error on $(basename "$deb")"
 for library in libjpeg62-turbo libdeflate0 libhwy1 liblcms2-2; do
   dpkg-deb -f "$deb" Depends | grep -q "\b$library\b" || fail "the package does not depend on $library"
 done
+# What the executable carries in itself, its copyright file covers: libspng
+# (BSD-2-Clause, spng.c also libpng-2.0) and zlib-ng (Zlib), each with its text.
+! dpkg-deb -f "$deb" Depends | grep -q "\blibspng" || fail "the package depends on Debian's libspng"
+copyright=$work/deb/usr/share/doc/imgb64/copyright
+for licence in Expat BSD-2-Clause libpng-2.0 Zlib; do
+  awk -v head="License: $licence" 'above == head && /^ / {found = 1} {above = $0} END {exit !found}' \
+    "$copyright" || fail "its copyright file lacks the text of $licence"
+done
+for files in 'libspng-\*/spng/\*' 'zlib-ng-\*'; do
+  grep -q "^Files: .*/$files$" "$copyright" || fail "its copyright file has no Files stanza for $files"
+done
+pass "the package carries libspng and zlib-ng, whose licences its copyright file holds"
 dpkg -i "$deb" >/dev/null
 [[ $(dpkg-query -W -f='${Version}' imgb64) == "$version" ]] || fail "dpkg did not install imgb64 $version"
 tests/cli/run.sh /usr/bin/imgb64
