@@ -12,6 +12,9 @@
 #   deb                 libspng alone, for the Debian package (preset deb), in
 #                       build/staticdeps/deb: compiled with that preset's
 #                       hardening flags, as Debian's own libspng0 is
+#   wasm32-emscripten   libjpeg-turbo, libspng, libdeflate, Highway and Little
+#                       CMS, for WebAssembly with Debian's emscripten, in
+#                       build/staticdeps/wasm32-emscripten (preset wasm)
 # libspng comes with zlib-ng, its inflater, in every prefix.
 # Each library has one recipe for every target; a target chooses only its
 # toolchain, its hardening, the libraries it needs and where they go
@@ -33,7 +36,7 @@ map=-ffile-prefix-map=$root=.
 recipe=$(sha256sum < "$root/scripts/build-static-libraries.sh" | cut -c1-64)
 
 usage() {
-  echo "usage: $0 x86_64-linux-gnu|aarch64-linux-gnu|x86_64-w64-mingw32|deb" >&2
+  echo "usage: $0 x86_64-linux-gnu|aarch64-linux-gnu|x86_64-w64-mingw32|deb|wasm32-emscripten" >&2
   exit 2
 }
 
@@ -41,11 +44,15 @@ usage() {
 # compilers (none for this machine's own); `cc` and `ar`, the C compiler and
 # archiver of the libraries built without CMake; `hardening`, the flags that
 # the executable linking them is hardened with, which they are compiled with
-# too (the deb target's alone); `libraries`, the source packages to build;
-# `prefix`, where they go, and `work`, their build folders.
+# too (the deb target's alone); `jpeg`, the options that libjpeg-turbo's build
+# needs for the target; `libraries`, the source packages to build; `prefix`,
+# where they go, and `work`, their build folders.
 target_settings() {
   toolchain=()
   hardening=()
+  # REQUIRE_SIMD makes the build fail, rather than drop the SIMD code, when
+  # nasm is missing.
+  jpeg=(-DREQUIRE_SIMD=ON)
   case $1 in
     x86_64-linux-gnu)
       cc=gcc
@@ -80,10 +87,19 @@ target_settings() {
       work=$root/build/staticdeps-work/$1
       ;;
     wasm32-emscripten)
-      # The WebAssembly build to come: its toolchain file (cmake/wasm32-emscripten.cmake),
-      # compiler, archiver, libraries, prefix and build folder go here.
-      echo "$0: the WebAssembly target has no toolchain yet" >&2
-      exit 2
+      toolchain=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/wasm32-emscripten.cmake")
+      cc=emcc
+      ar=emar
+      # Every emcc call takes these flags, CMake's and the Makefiles' alike:
+      # the ones that the toolchain file gives the tool's own objects.
+      export EMCC_CFLAGS="-pthread -msimd128"
+      # CMake's checks of the type sizes read a compiled program, which is
+      # JavaScript here, and run it, which Node refuses for a threaded one;
+      # libjpeg-turbo has no SIMD code for WebAssembly.
+      jpeg=(-DSIZE_T=4 -DUNSIGNED_LONG=4 -DWITH_SIMD=0)
+      libraries=(libjpeg-turbo libspng libdeflate highway lcms2)
+      prefix=$root/build/staticdeps/$1
+      work=$root/build/staticdeps-work/$1
       ;;
     *) usage ;;
   esac
@@ -102,10 +118,9 @@ build_libjpeg_turbo() {
   local src build=$work/libjpeg-turbo
   src=$(bash scripts/source-tree.sh libjpeg-turbo)
   # Its configure step needs an installation prefix when cross-compiling for
-  # Windows; REQUIRE_SIMD makes the build fail, rather than drop the SIMD code,
-  # when nasm is missing.
+  # Windows.
   configure libjpeg-turbo "$src" -DCMAKE_INSTALL_PREFIX="$prefix" -DENABLE_SHARED=OFF \
-    -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF -DREQUIRE_SIMD=ON
+    -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF "${jpeg[@]}"
   cmake --build "$build" -j"$jobs" --target jpeg-static >/dev/null
   install -m644 "$build/libjpeg.a" "$prefix/lib/"
   # This build's jconfig.h is the target's: on Windows it defines `boolean` as
@@ -160,16 +175,16 @@ build_libspng() {
   install -m644 "$src/spng/spng.h" "$out/include/"
 }
 
-# Its Makefile (no CMake in this version) names the static library
-# libdeflatestatic.lib for mingw targets, the only ones that build it here, and
-# would derive a wrong archiver from a compiler named *-posix.
+# Its Makefile (no CMake in this version) would name the static library
+# libdeflatestatic.lib for mingw targets, and would derive a wrong archiver
+# from a compiler named *-posix.
 build_libdeflate() {
   local src build=$work/libdeflate
   src=$(bash scripts/source-tree.sh libdeflate)
   cp -a "$src" "$build"
   make -s -C "$build" -j"$jobs" CC="$cc" AR="$ar" CFLAGS="-O2 $map" DISABLE_SHARED=1 \
-    libdeflatestatic.lib >/dev/null
-  install -m644 "$build/libdeflatestatic.lib" "$prefix/lib/libdeflate.a"
+    STATIC_LIB_SUFFIX=.a libdeflate.a >/dev/null
+  install -m644 "$build/libdeflate.a" "$prefix/lib/"
   install -m644 "$build/libdeflate.h" "$prefix/include/"
 }
 

@@ -134,7 +134,7 @@ std::string joinPath(std::string_view dir, std::string_view name) {
 
 std::string cleanPath(std::string_view path) {
   std::string normalized(path);
-  std::ranges::replace(normalized, '/', '\\');
+  std::replace(normalized.begin(), normalized.end(), '/', '\\');
   const std::string_view whole = normalized;
   const std::string_view volume = volumeName(whole);
   std::string cleaned(volume);

@@ -51,7 +51,7 @@ std::string generateVarName(std::string_view filename) {
 
 
 bool isReservedBinding(std::string_view name) {
-  return std::ranges::find(kReserved, name) != std::end(kReserved);
+  return std::find(std::begin(kReserved), std::end(kReserved), name) != std::end(kReserved);
 }
 
 std::string bindableName(std::string_view name) {

@@ -11,9 +11,12 @@
 #                       A word holding a "/" that names an existing file
 #                       relative to the current folder is made absolute, since
 #                       each case runs in its own folder.
-#   --platform P        posix (the default) or windows: which of the table's
-#                       platform differences apply (<SEP>, <OS:...>, "only",
-#                       KEY.PLATFORM lines).
+#   --platform P        posix (the default), windows or wasm: which of the
+#                       table's platform differences apply (<SEP>, <OS:...>,
+#                       "only", "not", KEY.PLATFORM lines). wasm is the POSIX
+#                       build run by Node.js (node build/wasm/imgb64.js): the
+#                       posix differences hold for it, but for the cases
+#                       marked "not wasm".
 #   --path-command CMD  turns a path of this machine into the tool's spelling
 #                       of it, e.g. 'winepath -w' under wine; used for the
 #                       invocation name and for <CWD>. The default leaves paths
@@ -65,7 +68,9 @@ while (($#)); do
   esac
 done
 (($#)) || usage
-[[ $platform == posix || $platform == windows ]] || usage
+[[ $platform == posix || $platform == windows || $platform == wasm ]] || usage
+variant=$platform
+[[ $platform != wasm ]] || platform=posix
 
 absolute() {
   if [[ $1 == */* && $1 != /* && -e $1 ]]; then realpath -s -- "$1"; else printf '%s' "$1"; fi
@@ -220,6 +225,7 @@ reset_case() {
   case_name=
   case_line=0
   only=
+  not=
   steps=()   # three words a step: op, path and argument
   args=()
   have_run=0
@@ -301,8 +307,13 @@ finish_case() {
   if [[ $case_name != $match ]]; then
     return 0
   fi
-  if [[ -n $only && $only != "$platform" ]]; then
+  if [[ -n $only && $only != "$platform" && $only != "$variant" ]]; then
     echo "skip $case_name (only $only)"
+    skipped=$((skipped + 1))
+    return 0
+  fi
+  if [[ -n $not && $not == "$variant" ]]; then
+    echo "skip $case_name (not $not)"
     skipped=$((skipped + 1))
     return 0
   fi
@@ -384,7 +395,7 @@ handle_line() {
     [[ $key_platform == posix || $key_platform == windows ]] || table_error "unknown platform $key_platform"
   fi
   case $key in
-    case | only | given | run | status | stdout | stderr | holds | begins | absent | same-as-reference) ;;
+    case | only | not | given | run | status | stdout | stderr | holds | begins | absent | same-as-reference) ;;
     *) table_error "unknown key $key" ;;
   esac
   [[ $key == case || -n $case_name ]] || table_error "$key before the first case"
@@ -412,9 +423,13 @@ handle_line() {
       case_line=$k
       ;;
     only)
-      ((${#words[@]} == 2)) && [[ ${words[1]} == posix || ${words[1]} == windows ]] ||
-        table_error "only posix|windows"
+      ((${#words[@]} == 2)) && [[ ${words[1]} == posix || ${words[1]} == windows || ${words[1]} == wasm ]] ||
+        table_error "only posix|windows|wasm"
       only=${words[1]}
+      ;;
+    not)
+      ((${#words[@]} == 2)) && [[ ${words[1]} == wasm ]] || table_error "not wasm"
+      not=${words[1]}
       ;;
     given)
       local op=${words[1]-} count=${#words[@]}
@@ -497,7 +512,7 @@ checking=0
 read_table
 
 elapsed=$((($(date +%s%N) - started) / 1000000))
-summary="cli cases ($platform): $passed passed, $failed failed, $skipped skipped"
+summary="cli cases ($variant): $passed passed, $failed failed, $skipped skipped"
 [ -z "$reference" ] || summary+=", $compared files compared with the reference"
 printf '%s in %d.%03d s\n' "$summary" $((elapsed / 1000)) $((elapsed % 1000))
 if ((failed)); then

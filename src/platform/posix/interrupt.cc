@@ -1,8 +1,12 @@
 #include "platform/posix/interrupt.h"
 
-#include <sys/syscall.h>
 #include <unistd.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+#include <emscripten/threading.h>
+#endif
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -43,7 +47,7 @@ constexpr int kAsynchronous[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGUSR1, SIGUSR2, 
                                  SIGALRM, SIGTERM,   SIGSTKFLT, SIGXCPU, SIGXFSZ,
                                  SIGVTALRM, SIGPROF, SIGIO,   SIGPWR};
 
-pid_t currentThread() { return static_cast<pid_t>(::syscall(SYS_gettid)); }
+pid_t currentThread() { return ::gettid(); }
 
 // Every signal whose default action ends the process: the named ones and the
 // real-time signals that the C library leaves to programs.
@@ -54,25 +58,98 @@ std::vector<int> endingSignals() {
   return numbers;
 }
 
+#ifdef __EMSCRIPTEN__
+// The file calls of the threads are carried out by Node's main thread, which
+// removes the temporaries (below): while it waits for a creation, it carries
+// out the calls that the creating thread waits for.
+void waitForOtherThreads() {
+  if (emscripten_is_main_runtime_thread()) emscripten_main_thread_process_queued_calls();
+}
+#else
+void waitForOtherThreads() {}
+#endif
+
 // Waits while another thread creates the slot's file, then removes the file.
 // A slot that this thread was creating when the signal came is removed at once:
 // its creation, done or not, will never go on.
 void claim(Slot& slot, pid_t self) {
   for (;;) {
     int state = slot.state.load();
-    if (state == kCreating && slot.creator.load() != self) continue;
+    if (state == kCreating && slot.creator.load() != self) {
+      waitForOtherThreads();
+      continue;
+    }
     if (state != kArmed && state != kCreating) return;
     if (slot.state.compare_exchange_weak(state, kClaimed)) break;
   }
   ::unlink(slot.path.load());
 }
 
-// Calls only async-signal-safe functions. The raised signal stays blocked
-// until the handler returns and then ends the process with its default action.
-void removeAndReraise(int number) {
+// Calls only async-signal-safe functions.
+void removeRegistered() {
   ending.store(true);
   const pid_t self = currentThread();
   for (Slot& slot : slots) claim(slot, self);
+}
+
+// Whether the signal still has its default action: not ignored at start, nor
+// handled by someone else (a sanitizer's runtime).
+bool atDefault(int number) {
+  struct sigaction previous {};
+  if (::sigaction(number, nullptr, &previous) != 0) return false;
+  return (previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler == SIG_DFL;
+}
+
+#ifdef __EMSCRIPTEN__
+bool synchronous(int number) {
+  return std::find(std::begin(kSynchronous), std::end(kSynchronous), number) !=
+         std::end(kSynchronous);
+}
+
+}  // namespace
+
+// Under Node.js the signals come to Node's main thread, which runs no C
+// handler: a listener of Node's own on each of them removes the temporaries
+// through this function (called on that thread), stops listening and raises
+// the signal again, which then ends the process by its default action. The
+// signals are those that a native build handles (SIGPIPE and SIGXFSZ are
+// ignored as there) but SIGUSR1, which starts Node's inspector instead, and the
+// real-time ones, which Node does not name. Node resets the signals that its
+// parent ignored to their default action before any of this runs, so here,
+// unlike in a native build, such a signal still ends the run (its temporaries
+// removed).
+extern "C" EMSCRIPTEN_KEEPALIVE void imgb64RemoveTemporaries() { removeRegistered(); }
+
+namespace {
+
+void installHandlers() {
+  MAIN_THREAD_EM_ASM({ Module["imgb64Signals"] = new Map(); });
+  for (const int number : endingSignals()) {
+    if (synchronous(number) || !atDefault(number)) continue;
+    MAIN_THREAD_EM_ASM(
+        {
+          const signals = Module["imgb64Signals"];
+          const name = Object.keys(require("os").constants.signals)
+                           .find((name) => require("os").constants.signals[name] === $0);
+          if (name === undefined || name === "SIGUSR1") return;
+          const listener = () => {
+            _imgb64RemoveTemporaries();
+            signals.forEach((listening, other) => process.removeListener(other, listening));
+            process.kill(process.pid, name);
+          };
+          process.on(name, listener);
+          signals.set(name, listener);
+        },
+        number);
+  }
+  installed.store(true);
+}
+
+#else
+// The raised signal stays blocked until the handler returns and then ends the
+// process with its default action.
+void removeAndReraise(int number) {
+  removeRegistered();
   ::signal(number, SIG_DFL);
   ::raise(number);
 }
@@ -86,13 +163,11 @@ void installHandlers() {
   action.sa_flags = SA_RESTART;
   sigemptyset(&handled);
   for (const int number : numbers) {
-    struct sigaction previous {};
-    if (::sigaction(number, nullptr, &previous) != 0) continue;
-    const bool byDefault = (previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler == SIG_DFL;
-    if (byDefault && ::sigaction(number, &action, nullptr) == 0) sigaddset(&handled, number);
+    if (atDefault(number) && ::sigaction(number, &action, nullptr) == 0) sigaddset(&handled, number);
   }
   installed.store(true);
 }
+#endif
 
 int registerPath(const char* path) {
   for (int i = 0; i < kSlots; ++i) {

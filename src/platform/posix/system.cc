@@ -7,6 +7,9 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -37,6 +40,24 @@ void writeAll(int fd, std::string_view text) {
     text.remove_prefix(static_cast<size_t>(n));
   }
 }
+
+#ifdef __EMSCRIPTEN__
+// Whether a name in the folder at `path` is not UTF-8, asked of Node on its main
+// thread; false when the folder cannot be listed, which opendir then tells.
+bool hasNameNodeCannotSpell(const std::string& path) {
+  return MAIN_THREAD_EM_ASM_INT(
+             {
+               try {
+                 return require("fs")
+                     .readdirSync(UTF8ToString($0), {encoding : "buffer"})
+                     .some((name) => !Buffer.from(name.toString()).equals(name));
+               } catch (e) {
+                 return false;
+               }
+             },
+             path.c_str()) != 0;
+}
+#endif
 
 class PosixInputFile : public InputFile {
  public:
@@ -106,6 +127,11 @@ class PosixSystem : public System {
   }
 
   Result<std::vector<DirEntry>> listFolder(const std::string& path) override {
+#ifdef __EMSCRIPTEN__
+    // Node.js takes file names for UTF-8 text: a name that is not would end
+    // the listing early without a word, so the folder is refused instead.
+    if (hasNameNodeCannotSpell(path)) return fileError("readdir", path, describeErrno(EILSEQ));
+#endif
     DIR* dir = ::opendir(path.c_str());
     if (dir == nullptr) {
       const int err = errno;
@@ -208,12 +234,22 @@ void failWritesInsteadOfEnding() {
 }  // namespace
 
 size_t processorCount() {
+#ifdef __EMSCRIPTEN__
+  // Node's count (its os.availableParallelism, from Node 18.14 on, else the
+  // processors it lists), which honours limits such as taskset as the
+  // affinity mask does: the C library has no such mask here.
+  return static_cast<size_t>(std::max(1, MAIN_THREAD_EM_ASM_INT({
+    const os = require("os");
+    return os.availableParallelism ? os.availableParallelism() : os.cpus().length;
+  })));
+#else
   // The affinity mask, unlike the count of installed processors, honours
   // limits such as taskset.
   cpu_set_t set;
   CPU_ZERO(&set);
   if (::sched_getaffinity(0, sizeof(set), &set) != 0) return 1;
   return std::max(1, CPU_COUNT(&set));
+#endif
 }
 
 size_t spareDescriptors() {

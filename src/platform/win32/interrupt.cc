@@ -26,7 +26,7 @@ HANDLE TemporaryRegistry::create(const std::wstring& path, const std::function<H
 
 void TemporaryRegistry::release(const std::wstring& path) {
   const std::lock_guard<std::mutex> held(lock_);
-  const auto found = std::ranges::find(paths_, path);
+  const auto found = std::find(paths_.begin(), paths_.end(), path);
   if (found == paths_.end()) return;
   *found = std::move(paths_.back());
   paths_.pop_back();

@@ -7,6 +7,18 @@
 #include <new>
 
 namespace imgb64::platform {
+
+#ifdef __EMSCRIPTEN__
+// Node.js reaches no extended attributes: every file is taken for one without
+// a list, as on a file system that keeps none, and a new file keeps what the
+// default list of its folder, if any, gives it.
+int readAccessList(const std::string&, AccessList& list) {
+  list.clear();
+  return 0;
+}
+
+int giveAccessList(int, const AccessList&) { return 0; }
+#else
 namespace {
 
 constexpr const char* kAccessListAttribute = "system.posix_acl_access";
@@ -45,5 +57,6 @@ int giveAccessList(int fd, const AccessList& list) {
   }
   return ::fsetxattr(fd, kAccessListAttribute, list.data(), list.size(), 0) == 0 ? 0 : errno;
 }
+#endif
 
 }  // namespace imgb64::platform

@@ -6,8 +6,10 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <future>
 #include <optional>
+#include <random>
 
 #include "platform/os_error.h"
 #include "platform/posix/files/access_list.h"
@@ -29,11 +31,23 @@ std::string folderOf(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+// Random bits drawn once per process, which tell the temporary names of two
+// runs apart also where process IDs repeat (under Node.js getpid() is always
+// 42).
+const std::string& runToken() {
+  static const std::string token = [] {
+    char digits[9];
+    std::snprintf(digits, sizeof digits, "%08x", static_cast<unsigned>(std::random_device()()));
+    return std::string(digits);
+  }();
+  return token;
+}
+
 // A short hidden name, so that it stays within the name length limit whatever
 // the target's name, and is never taken for an image.
 std::string temporaryName(const std::string& folder) {
   static std::atomic<unsigned> counter{0};
-  return folder + ".imgb64-" + std::to_string(::getpid()) + "-" +
+  return folder + ".imgb64-" + std::to_string(::getpid()) + "-" + runToken() + "-" +
          std::to_string(counter.fetch_add(1)) + ".tmp";
 }
 
@@ -207,8 +221,7 @@ Status replaceFile(const std::string& path, std::string_view content) {
 void flushFolder(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
-  while (::fsync(fd) != 0 && errno == EINTR) {
-  }
+  (void)flushFile(fd);
   ::close(fd);
 }
 

@@ -1,6 +1,9 @@
 #include "platform/posix/files/flush_queue.h"
 
 #include <unistd.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -10,12 +13,45 @@
 
 namespace imgb64::platform {
 
+#ifdef __EMSCRIPTEN__
+// Emscripten's fdatasync and fsync return at once under Node.js, flushing
+// nothing: the flush is Node's own, on the system's descriptor behind `fd`,
+// made on Node's main thread, which holds the table of descriptors.
+int nodeFlush(int fd, bool data) {
+  return MAIN_THREAD_EM_ASM_INT(
+      {
+        try {
+          const nodeFd = FS.getStream($0).nfd;
+          if ($1) {
+            require("fs").fdatasyncSync(nodeFd);
+          } else {
+            require("fs").fsyncSync(nodeFd);
+          }
+          return 0;
+        } catch (e) {
+          return ERRNO_CODES[e.code] || $2;
+        }
+      },
+      fd, data, EIO);
+}
+
+int flushData(int fd) { return nodeFlush(fd, true); }
+int flushFile(int fd) { return nodeFlush(fd, false); }
+#else
 int flushData(int fd) {
   while (::fdatasync(fd) != 0) {
     if (errno != EINTR) return errno;
   }
   return 0;
 }
+
+int flushFile(int fd) {
+  while (::fsync(fd) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+#endif
 
 namespace {
 

@@ -54,4 +54,7 @@ class FlushQueue {
 // fdatasync, again when a signal interrupted it: 0 or the errno of the failure.
 int flushData(int fd);
 
+// fsync (of a folder, say), likewise.
+int flushFile(int fd);
+
 }  // namespace imgb64::platform

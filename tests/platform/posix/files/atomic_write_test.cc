@@ -19,6 +19,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <regex>
 
 #include "support/files.h"
 
@@ -428,6 +429,24 @@ TEST(ReplaceFile, CommitChecksTheTargetAsItIsThen) {
   EXPECT_EQ(status.error().text(), "open " + path.string() + ": permission denied");
   EXPECT_EQ(readFile(path), "puesto entretanto");
   EXPECT_EQ(names(root.path()), std::vector<std::string>{"salida.base64"});
+}
+
+// The process ID and random bits drawn once per run, since process IDs repeat
+// (under Node.js every run has the same), then a count.
+TEST(ReplaceFile, TemporaryNameTellsTheRunApart) {
+  ScratchFolder root;
+  const fs::path path = root / "salida.base64";
+  std::unique_ptr<StagedFile> first = stageReplacement(path.string(), "uno");
+  std::unique_ptr<StagedFile> second = stageReplacement((root / "otra.base64").string(), "dos");
+  const std::string run = "\\.imgb64-" + std::to_string(::getpid()) + "-[0-9a-f]{8}-";
+  const std::vector<std::string> inFolder = names(root.path());
+  ASSERT_EQ(inFolder.size(), 2u);
+  std::smatch one;
+  std::smatch two;
+  ASSERT_TRUE(std::regex_match(inFolder[0], one, std::regex("(" + run + ")[0-9]+\\.tmp"))) << inFolder[0];
+  ASSERT_TRUE(std::regex_match(inFolder[1], two, std::regex("(" + run + ")[0-9]+\\.tmp"))) << inFolder[1];
+  EXPECT_EQ(one[1], two[1]);
+  EXPECT_NE(inFolder[0], inFolder[1]);
 }
 
 TEST(ReplaceFile, AStagedFileNeverCommittedLeavesNothing) {
