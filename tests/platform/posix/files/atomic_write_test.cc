@@ -11,6 +11,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
@@ -19,7 +20,6 @@
 #include <functional>
 #include <iterator>
 #include <memory>
-#include <regex>
 
 #include "support/files.h"
 
@@ -431,21 +431,35 @@ TEST(ReplaceFile, CommitChecksTheTargetAsItIsThen) {
   EXPECT_EQ(names(root.path()), std::vector<std::string>{"salida.base64"});
 }
 
+// The run part of a temporary name: ".imgb64-PID-BITS-" with 8 hex digits of
+// BITS, or empty when the name has another shape. What follows is a count.
+std::string runPart(const std::string& name) {
+  const std::string pid = ".imgb64-" + std::to_string(::getpid()) + "-";
+  const size_t bits = pid.size();
+  const size_t count = bits + 9;
+  if (name.size() <= count + 4 || name.compare(0, bits, pid) != 0 || name[count - 1] != '-' ||
+      name.compare(name.size() - 4, 4, ".tmp") != 0) {
+    return "";
+  }
+  const auto isHex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
+  const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  if (!std::all_of(name.begin() + bits, name.begin() + count - 1, isHex) ||
+      !std::all_of(name.begin() + count, name.end() - 4, isDigit)) {
+    return "";
+  }
+  return name.substr(0, count);
+}
+
 // The process ID and random bits drawn once per run, since process IDs repeat
 // (under Node.js every run has the same), then a count.
 TEST(ReplaceFile, TemporaryNameTellsTheRunApart) {
   ScratchFolder root;
-  const fs::path path = root / "salida.base64";
-  std::unique_ptr<StagedFile> first = stageReplacement(path.string(), "uno");
+  std::unique_ptr<StagedFile> first = stageReplacement((root / "una.base64").string(), "uno");
   std::unique_ptr<StagedFile> second = stageReplacement((root / "otra.base64").string(), "dos");
-  const std::string run = "\\.imgb64-" + std::to_string(::getpid()) + "-[0-9a-f]{8}-";
   const std::vector<std::string> inFolder = names(root.path());
   ASSERT_EQ(inFolder.size(), 2u);
-  std::smatch one;
-  std::smatch two;
-  ASSERT_TRUE(std::regex_match(inFolder[0], one, std::regex("(" + run + ")[0-9]+\\.tmp"))) << inFolder[0];
-  ASSERT_TRUE(std::regex_match(inFolder[1], two, std::regex("(" + run + ")[0-9]+\\.tmp"))) << inFolder[1];
-  EXPECT_EQ(one[1], two[1]);
+  EXPECT_NE(runPart(inFolder[0]), "") << inFolder[0];
+  EXPECT_EQ(runPart(inFolder[0]), runPart(inFolder[1])) << inFolder[1];
   EXPECT_NE(inFolder[0], inFolder[1]);
 }
 
