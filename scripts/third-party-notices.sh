@@ -27,11 +27,18 @@ version=$(cmake -P cmake/print-version.cmake)
 
 # The absolute paths of the archives whose members were linked, and of the
 # objects loaded whole; the project's own are named relative to the build.
+# MAP is GNU ld's link map, or the WebAssembly linker's list of its inputs
+# (wasm-ld --trace, which the WebAssembly build keeps as its imgb64.map): one a
+# line, an archive's member as ARCHIVE(MEMBER).
 inputs() {
-  awk '/^Archive member included/ {archives = 1; next}
-       archives && /^(Discarded input sections|Allocating common symbols|Memory Configuration)/ {archives = 0}
-       archives && /^\// {sub(/\(.*/, ""); print}
-       /^LOAD \/.*\.o$/ {print $2}' "$map" | while read -r path; do realpath "$path"; done | sort -u
+  if grep -q -e '^Archive member included' -e '^LOAD ' "$map"; then
+    awk '/^Archive member included/ {archives = 1; next}
+         archives && /^(Discarded input sections|Allocating common symbols|Memory Configuration)/ {archives = 0}
+         archives && /^\// {sub(/\(.*/, ""); print}
+         /^LOAD \/.*\.o$/ {print $2}' "$map"
+  else
+    awk '/^\// {sub(/\(.*/, ""); print}' "$map"
+  fi | while read -r path; do realpath "$path"; done | sort -u
 }
 
 # The source package built here for one of the archives in build/.
