@@ -24,6 +24,7 @@ wasm=(node "$root/build/wasm/imgb64.js")
 if (($#)); then
   native=$(realpath "$1")
 else
+  bash scripts/build-static-libraries.sh x86_64-linux-gnu
   cmake --preset release -B build/test-wasm-native -DIMGB64_TESTS=OFF -DIMGB64_BENCH=OFF >/dev/null
   cmake --build build/test-wasm-native --target imgb64 >/dev/null
   native=$root/build/test-wasm-native/imgb64
