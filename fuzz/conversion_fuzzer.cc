@@ -9,6 +9,7 @@
 #include <memory>
 #include <span>
 
+#include "base/byte_source.h"
 #include "codec/codecs.h"
 #include "convert/conversion.h"
 #include "convert/plan.h"
@@ -62,7 +63,8 @@ bool needsLargeCanvas(std::span<const uint8_t> content,
                       const convert::ConversionSettings& settings) {
   const imgb64::Result<image::Format> format = codec::detectFormat(content);
   if (!format) return false;
-  auto source = codec::codecFor(*format).open(content);
+  imgb64::base::MemoryBytes bytes(content);
+  auto source = codec::codecFor(*format).open(bytes);
   if (!source) return false;
   const convert::ConversionPlan plan = convert::planConversion((*source)->info(), settings);
   return plan.resize && plan.refusal && plan.width * plan.height > kMaxCanvasPixels;
@@ -79,6 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const uint8_t> content(data + 3 * kSettingBytes, size - 3 * kSettingBytes);
   (void)convert::estimateWork(content, content.size());
   if (needsLargeCanvas(content, settings)) return -1;
-  (void)convert::convertToBase64(content, settings);
+  imgb64::base::MemoryBytes bytes(content);
+  (void)convert::convertToBase64(bytes, settings);
   return 0;
 }

@@ -14,6 +14,7 @@
 #include <span>
 #include <vector>
 
+#include "base/byte_source.h"
 #include "codec/jpeg/structure/icc_chunks.h"
 #include "codec/png/chunks/chunks.h"
 #include "codec/png/chunks/iccp.h"
@@ -46,7 +47,8 @@ std::vector<uint8_t> fromJpegPayloads(std::span<const uint8_t> data) {
 std::vector<uint8_t> fromPng(std::span<const uint8_t> data) {
   std::vector<uint8_t> content(codec::kPngSignature.begin(), codec::kPngSignature.end());
   content.insert(content.end(), data.begin(), data.end());
-  codec::PngIccChunks found = codec::findIccChunks(content, image::kMaxIccProfileBytes);
+  imgb64::base::MemoryBytes bytes(content);
+  codec::PngIccChunks found = codec::findIccChunks(bytes, image::kMaxIccProfileBytes);
   size_t previousEnd = codec::kPngSignature.size();
   for (auto [begin, end] : found.chunks) {
     require(begin >= previousEnd && begin < end && end <= content.size());
