@@ -51,6 +51,7 @@ TEST(ByteWindow, ReadsOnlyWhatItDoesNotHold) {
       {9, 1, "j", 4},     // a window that reaches the end is not read again
       {10, 1, "", 4},     // at the end: nothing, nor a read
       {0, 9, "abcd", 5},  // never more than the capacity
+      {0, 9, "abcd", 5},  // and so a window that is full holds what is asked
   };
   for (const auto& s : steps) {
     EXPECT_EQ(textOf(window.at(s.pos, s.length)), s.expected) << s.pos << "+" << s.length;

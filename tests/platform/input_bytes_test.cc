@@ -64,6 +64,7 @@ TEST(ReadInPlace, GivesTheFileAsItIsAndTellsAGrowthOrAFailureAtTheEnd) {
   } cases[] = {
       {"as it is", 12, {"0123456789ab"}, 0, 8, "0123456789", "89ab", 12, "ok"},
       {"never past its size", 8, {"0123456789ab"}, 0, 5, "01234567", "567", 8, "grew"},
+      {"nothing from its size on", 8, {"0123456789ab"}, 8, 9, "", "", 8, "grew"},
       {"grown while read",
        12,
        {"0123456789ab", "0123456789abcd", 5},
@@ -75,6 +76,15 @@ TEST(ReadInPlace, GivesTheFileAsItIsAndTellsAGrowthOrAFailureAtTheEnd) {
        "grew"},
       {"shrunk before", 12, {"012345"}, 0, 3, "012345", "345", 6, "ok"},
       {"shrunk while read", 12, {"0123456789ab", "01234", 4}, 0, 8, "0123456789", "", 8, "ok"},
+      {"shrunk, then grown within its size",
+       12,
+       {"012345", "0123456789", 3},
+       0,
+       0,
+       "012345",
+       "012345",
+       6,
+       "ok"},
       {"a failed read ends it",
        12,
        {"0123456789ab", std::nullopt, 0, 7},
@@ -92,6 +102,15 @@ TEST(ReadInPlace, GivesTheFileAsItIsAndTellsAGrowthOrAFailureAtTheEnd) {
        "",
        "0123456",
        7,
+       "read x: broken"},
+      {"the read past its size fails",
+       12,
+       {"0123456789ab", std::nullopt, 0, 12},
+       0,
+       8,
+       "0123456789",
+       "89ab",
+       12,
        "read x: broken"},
       {"a read that throws",
        12,
@@ -119,6 +138,23 @@ TEST(ReadInPlace, GivesTheFileAsItIsAndTellsAGrowthOrAFailureAtTheEnd) {
       EXPECT_TRUE(finished.error().memoryShortage());
     }
   }
+}
+
+// Of several failed reads, the first is told, not a later one nor the read
+// past the size that looks for a growth.
+TEST(ReadInPlace, TellsTheFirstOfSeveralFailures) {
+  const auto failing = [](uint64_t offset, std::span<uint8_t> into) -> Result<size_t> {
+    if (offset >= 5) return Error("read x: broken at " + std::to_string(offset));
+    into[0] = '0';
+    return size_t{1};
+  };
+  Result<std::unique_ptr<InputBytes>> bytes = readInPlace(12, failing, {}, kFailures);
+  ASSERT_TRUE(bytes);
+  EXPECT_EQ(readFrom(**bytes, 8, 4), "");
+  EXPECT_EQ(readFrom(**bytes, 0, 10), "00000");
+  const Status finished = (*bytes)->finish();
+  ASSERT_FALSE(finished);
+  EXPECT_EQ(finished.error().text(), "read x: broken at 8");
 }
 
 TEST(ReadInPlace, RefusesASizeBeyondTheLimitWithoutReadingOrCounting) {

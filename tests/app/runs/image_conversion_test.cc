@@ -4,18 +4,26 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <new>
+#include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "app/work/run_capacity.h"
+#include "base/byte_source.h"
+#include "codec/codecs.h"
 #include "codec/png/encoder.h"
 #include "image/image.h"
+#include "platform/input_bytes.h"
 #include "support/allocation_limit.h"
 #include "support/fake_system.h"
+#include "support/fixtures.h"
 
 namespace imgb64::app {
 namespace {
@@ -97,6 +105,156 @@ TEST(ImageConversion, AFileThatTellsItsSizeIsNotHeldWhole) {
   ASSERT_TRUE(converted.ok()) << converted.error().text();
   system.addUnsizedFile("unsized.png", padded);
   EXPECT_EQ(converted->base64, convertImageFile("unsized.png", cfg, system, budget)->base64);
+}
+
+// A file of the picture read in place whose reads from `failAt` on fail, or
+// which has grown by a byte once `growAfter` reads are done.
+class ChangingInput : public platform::InputFile {
+ public:
+  ChangingInput(std::string content, std::optional<uint64_t> failAt, std::optional<int> growAfter)
+      : content_(std::move(content)), failAt_(failAt), growAfter_(growAfter) {}
+
+  Result<std::vector<uint8_t>> readAll(const platform::MemoryTake&) override {
+    return Error("not read whole");
+  }
+  Result<std::unique_ptr<platform::InputBytes>> openBytes(
+      const platform::MemoryTake& take) override {
+    const auto readAt = [this](uint64_t offset, std::span<uint8_t> into) -> Result<size_t> {
+      if (growAfter_ && reads_++ == *growAfter_) content_ += '\0';
+      if (failAt_ && offset >= *failAt_) return Error("read x.png: broken");
+      if (offset >= content_.size()) return size_t{0};
+      const size_t count = std::min<uint64_t>(into.size(), content_.size() - offset);
+      std::copy_n(content_.begin() + static_cast<std::ptrdiff_t>(offset), count, into.begin());
+      return count;
+    };
+    const platform::ReadFailures failures{
+        .tooLarge = [] { return Error("read x.png: file too large"); },
+        .grew = [] { return Error("read x.png: file grew while being read"); },
+        .noMemory = [] { return Error("read x.png: cannot allocate memory"); },
+    };
+    return platform::readInPlace(content_.size(), readAt, take, failures);
+  }
+
+ private:
+  std::string content_;
+  std::optional<uint64_t> failAt_;
+  std::optional<int> growAfter_;
+  int reads_ = 0;
+};
+
+class ChangingInputSystem : public FakeSystem {
+ public:
+  ChangingInputSystem(std::optional<uint64_t> failAt, std::optional<int> growAfter)
+      : failAt_(failAt), growAfter_(growAfter) {}
+
+  Result<std::unique_ptr<platform::InputFile>> openInput(const std::string&) override {
+    return std::unique_ptr<platform::InputFile>(
+        std::make_unique<ChangingInput>(plainPicture(), failAt_, growAfter_));
+  }
+
+ private:
+  std::optional<uint64_t> failAt_;
+  std::optional<int> growAfter_;
+};
+
+// A read that fails while the image is decoded, or a file found grown once it
+// is, is the image's error, told in the decoding's context whatever the
+// decoder made of the content that the failure ended.
+TEST(ImageConversion, AReadThatFailsOrAFileThatGrewWhileDecodedIsTheImagesError) {
+  const struct {
+    const char* what;
+    std::optional<uint64_t> failAt;
+    std::optional<int> growAfter;
+    std::string error;
+  } cases[] = {
+      {"the first read fails", 0, std::nullopt,
+       "error al decodificar imagen: read x.png: broken"},
+      {"a read within the image data fails", 60, std::nullopt,
+       "error al decodificar imagen: read x.png: broken"},
+      {"grown after the first read", std::nullopt, 0,
+       "error al decodificar imagen: read x.png: file grew while being read"},
+  };
+  const Config cfg{.dir = ".", .width = 800};
+  for (const auto& c : cases) {
+    ChangingInputSystem system(c.failAt, c.growAfter);
+    MemoryBudget budget(kRunMemoryBudget);
+    const Result<ConvertedImage> converted = convertImageFile("x.png", cfg, system, budget);
+    ASSERT_FALSE(converted.ok()) << c.what;
+    EXPECT_EQ(converted.error().text(), c.error) << c.what;
+  }
+  ChangingInputSystem unchanged(std::nullopt, std::nullopt);
+  MemoryBudget budget(kRunMemoryBudget);
+  EXPECT_TRUE(convertImageFile("x.png", cfg, unchanged, budget).ok());
+}
+
+// What a decoder gives of an image: its description and every row.
+struct Decoded {
+  int64_t width = 0;
+  int64_t height = 0;
+  image::Layout layout = image::Layout::kGray8;
+  std::vector<uint8_t> iccProfile;
+  std::vector<uint8_t> pixels;
+};
+
+Result<Decoded> decodeAll(base::ByteSource& content) {
+  Result<image::Format> format = codec::detectFormat(content);
+  if (!format) return format.error();
+  Result<std::unique_ptr<image::RowSource>> source = codec::codecFor(*format).open(content);
+  if (!source) return source.error();
+  const image::ImageInfo& info = (*source)->info();
+  Decoded decoded{info.width, info.height, info.layout, info.iccProfile, {}};
+  const size_t rowBytes = static_cast<size_t>(info.width) * image::bytesPerPixel(info.layout);
+  decoded.pixels.resize(rowBytes * static_cast<size_t>(info.height));
+  for (int64_t y = 0; y < info.height; ++y) {
+    if (Status status = (*source)->readRow(decoded.pixels.data() + static_cast<size_t>(y) * rowBytes); !status) {
+      return status.error();
+    }
+  }
+  return decoded;
+}
+
+// Files larger than two windows, whose segments, chunks and image data lie
+// across window boundaries (tests/fixtures/straddling/make.py), read in place
+// by reads that give at most a few bytes each, as a read of a file may: each
+// decodes to the same pixels and profile as from memory.
+TEST(ImageConversion, AFileReadInPlaceInShortReadsDecodesAsFromMemory) {
+  const char* const files[] = {"baseline.jpg", "progressive.jpg", "plain.png", "interlaced.png",
+                               "iccp.png"};
+  for (const char* name : files) {
+    const std::vector<uint8_t> content = imgb64::testing::readFixture("straddling", name);
+    ASSERT_GT(content.size(), 2 * base::kByteWindowBytes) << name;
+    base::MemoryBytes held(content);
+    const Result<Decoded> expected = decodeAll(held);
+    ASSERT_TRUE(expected.ok()) << name << ": " << expected.error().text();
+    for (const size_t most : {size_t{1}, size_t{7}, size_t{4096}}) {
+      const auto readAt = [&](uint64_t offset, std::span<uint8_t> into) -> Result<size_t> {
+        if (offset >= content.size()) return size_t{0};
+        const size_t count = std::min<uint64_t>({into.size(), content.size() - offset, most});
+        std::copy_n(content.begin() + static_cast<std::ptrdiff_t>(offset), count, into.begin());
+        return count;
+      };
+      const platform::ReadFailures failures{
+          .tooLarge = [] { return Error("too large"); },
+          .grew = [] { return Error("grew"); },
+          .noMemory = [] { return Error("no memory"); },
+      };
+      Result<std::unique_ptr<platform::InputBytes>> inPlace =
+          platform::readInPlace(content.size(), readAt, {}, failures);
+      ASSERT_TRUE(inPlace.ok());
+      const Result<Decoded> decoded = decodeAll(**inPlace);
+      ASSERT_TRUE(decoded.ok()) << name << " " << most << ": " << decoded.error().text();
+      EXPECT_TRUE((*inPlace)->finish()) << name << " " << most;
+      EXPECT_EQ(decoded->width, expected->width) << name << " " << most;
+      EXPECT_EQ(decoded->height, expected->height) << name << " " << most;
+      EXPECT_EQ(decoded->layout, expected->layout) << name << " " << most;
+      EXPECT_EQ(decoded->iccProfile, expected->iccProfile) << name << " " << most;
+      EXPECT_TRUE(decoded->pixels == expected->pixels) << name << " " << most;
+    }
+  }
+  // The profile is found across the boundary.
+  const std::vector<uint8_t> iccp = imgb64::testing::readFixture("straddling", "iccp.png");
+  base::MemoryBytes iccpBytes(iccp);
+  EXPECT_EQ(decodeAll(iccpBytes)->iccProfile, imgb64::testing::readFixture("colour", "display-p3.icc"));
 }
 
 // Calls `onOpen` with the count of inputs opened so far, before each opening.

@@ -6,8 +6,11 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <span>
 #include <string>
+#include <vector>
 
+#include "platform/input_bytes.h"
 #include "platform/whole_read.h"
 #include "support/allocation_limit.h"
 #include "support/files.h"
@@ -92,6 +95,66 @@ TEST(PosixInput, ReadsAFileThatTellsNoSize) {
   const std::string text(content->begin(), content->end());
   EXPECT_EQ(text.rfind("Name:\t", 0), 0u) << text;
   EXPECT_NE(text.find("\nPid:\t" + std::to_string(::getpid()) + "\n"), std::string::npos) << text;
+}
+
+std::string readFrom(InputBytes& bytes, uint64_t offset, size_t room) {
+  std::string into(room, '-');
+  into.resize(bytes.readAt(offset, std::span(reinterpret_cast<uint8_t*>(into.data()), room)));
+  return into;
+}
+
+// A regular file is read where it lies, at any offset, its windows counted
+// first; a file that has shrunk gives what it has, and one that has grown by
+// the end of the decoding fails then.
+TEST(PosixInput, AFileIsReadInPlaceAndItsGrowthToldWhenFinished) {
+  ScratchFolder root;
+  const std::string path = (root / "foto.jpg").string();
+  std::string content(200000, 'x');
+  content.replace(150000, 4, "abcd");
+  writeFile(path, content);
+  const std::unique_ptr<System> system = makeNativeSystem();
+  Result<std::unique_ptr<InputFile>> file = system->openInput(path);
+  ASSERT_TRUE(file.ok());
+  std::vector<size_t> taken;
+  Result<std::unique_ptr<InputBytes>> bytes =
+      (*file)->openBytes([&](size_t n) { taken.push_back(n); });
+  ASSERT_TRUE(bytes.ok()) << bytes.error().text();
+  EXPECT_EQ(taken, std::vector<size_t>{kInPlaceReadBytes});
+  EXPECT_EQ((*bytes)->size(), 200000u);
+  EXPECT_EQ(readFrom(**bytes, 149998, 8), "xxabcdxx");
+  EXPECT_EQ(readFrom(**bytes, 199998, 8), "xx");
+  EXPECT_TRUE((*bytes)->finish());
+  ASSERT_EQ(::truncate(path.c_str(), 199999), 0);
+  EXPECT_EQ(readFrom(**bytes, 199997, 8), "xx");
+  EXPECT_EQ((*bytes)->size(), 199999u);
+  EXPECT_TRUE((*bytes)->finish());
+  writeFile(path, content + "y");
+  const Status grown = (*bytes)->finish();
+  ASSERT_FALSE(grown);
+  EXPECT_EQ(grown.error().text(), "read " + path + ": file grew while being read");
+}
+
+// What tells no size (a pipe) or a size of 0 is read whole and held.
+TEST(PosixInput, WhatTellsNoSizeIsHeldWhole) {
+  ScratchFolder root;
+  writeFile(root / "vacía.png", "");
+  ASSERT_EQ(::mkfifo((root / "tubo.jpg").c_str(), 0600), 0);
+  const std::unique_ptr<System> system = makeNativeSystem();
+  const struct {
+    std::string path;
+    std::string start;
+  } cases[] = {{(root / "vacía.png").string(), ""},
+               {(root / "tubo.jpg").string(), ""},
+               {"/proc/self/status", "Name:\t"}};
+  for (const auto& c : cases) {
+    Result<std::unique_ptr<InputFile>> file = system->openInput(c.path);
+    ASSERT_TRUE(file.ok()) << c.path;
+    Result<std::unique_ptr<InputBytes>> bytes = (*file)->openBytes({});
+    ASSERT_TRUE(bytes.ok()) << bytes.error().text();
+    EXPECT_EQ(readFrom(**bytes, 0, c.start.size() + 1).substr(0, c.start.size()), c.start);
+    EXPECT_EQ((*bytes)->size() > 0, !c.start.empty()) << c.path;
+    EXPECT_TRUE((*bytes)->finish()) << c.path;
+  }
 }
 
 // The buffer of a whole file that cannot be allocated fails the read with the

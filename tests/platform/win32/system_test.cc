@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
 
+#include "platform/input_bytes.h"
 #include "platform/os_error.h"
 #include "platform/system.h"
 #include "support/files.h"
@@ -34,6 +38,60 @@ TEST(Win32Input, ReadsWholeFilesUnderUtf8Names) {
     ASSERT_TRUE(read.ok()) << read.error().text();
     EXPECT_EQ(read->size(), size) << name;
   }
+}
+
+std::string readFrom(InputBytes& bytes, uint64_t offset, size_t room) {
+  std::string into(room, '-');
+  into.resize(bytes.readAt(offset, std::span(reinterpret_cast<uint8_t*>(into.data()), room)));
+  return into;
+}
+
+// A disk file is read where it lies, at any offset (ReadFile at an offset,
+// which at the end of the file tells its end), its windows counted first; a
+// file that has shrunk gives what it has, and one that has grown by the end
+// of the decoding fails then.
+TEST(Win32Input, AFileIsReadInPlaceAndItsGrowthToldWhenFinished) {
+  ScratchFolder root;
+  const fs::path path = root / "ñandú.jpg";
+  std::string content(200000, 'x');
+  content.replace(150000, 4, "abcd");
+  writeFile(path, content);
+  const std::unique_ptr<System> system = makeNativeSystem();
+  Result<std::unique_ptr<InputFile>> file = system->openInput(utf8Of(path));
+  ASSERT_TRUE(file.ok()) << file.error().text();
+  std::vector<size_t> taken;
+  Result<std::unique_ptr<InputBytes>> bytes =
+      (*file)->openBytes([&](size_t n) { taken.push_back(n); });
+  ASSERT_TRUE(bytes.ok()) << bytes.error().text();
+  EXPECT_EQ(taken, std::vector<size_t>{kInPlaceReadBytes});
+  EXPECT_EQ((*bytes)->size(), 200000u);
+  EXPECT_EQ(readFrom(**bytes, 149998, 8), "xxabcdxx");
+  EXPECT_EQ(readFrom(**bytes, 199998, 8), "xx");
+  EXPECT_TRUE((*bytes)->finish());
+  fs::resize_file(path, 199999);
+  EXPECT_EQ(readFrom(**bytes, 199997, 8), "xx");
+  EXPECT_EQ((*bytes)->size(), 199999u);
+  EXPECT_TRUE((*bytes)->finish());
+  writeFile(path, content + "y");
+  const Status grown = (*bytes)->finish();
+  ASSERT_FALSE(grown);
+  EXPECT_EQ(grown.error().text(), "read " + utf8Of(path) + ": file grew while being read");
+}
+
+// An empty file is read whole and held.
+TEST(Win32Input, AnEmptyFileIsHeldWhole) {
+  ScratchFolder root;
+  writeFile(root / "vacía.png", "");
+  const std::unique_ptr<System> system = makeNativeSystem();
+  Result<std::unique_ptr<InputFile>> file = system->openInput(utf8Of(root / "vacía.png"));
+  ASSERT_TRUE(file.ok()) << file.error().text();
+  std::vector<size_t> taken;
+  Result<std::unique_ptr<InputBytes>> bytes =
+      (*file)->openBytes([&](size_t n) { taken.push_back(n); });
+  ASSERT_TRUE(bytes.ok()) << bytes.error().text();
+  EXPECT_EQ((*bytes)->size(), 0u);
+  EXPECT_NE(taken, std::vector<size_t>{kInPlaceReadBytes});
+  EXPECT_TRUE((*bytes)->finish());
 }
 
 TEST(Win32Input, AMissingFileOrAFolderFailsAtOpen) {

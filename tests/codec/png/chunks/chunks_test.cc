@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "base/byte_order.h"
+#include "base/byte_source.h"
+#include "base/byte_window.h"
 
 namespace imgb64::codec {
 namespace {
@@ -68,14 +71,48 @@ TEST(PngChunks, ChunkAtGivesTheHeaderAndWhetherTheChunkIsWhole) {
   for (const auto& c : cases) {
     const std::optional<PngChunk> chunk = pngChunkAt(c.content, c.pos);
     ASSERT_EQ(chunk.has_value(), c.found) << c.what;
+    // The same through a window smaller than the content.
+    base::MemoryBytes bytes(c.content);
+    base::ByteWindow window(bytes, 16);
+    const std::optional<PngChunk> windowed = pngChunkAt(window, c.pos);
+    ASSERT_EQ(windowed.has_value(), c.found) << c.what;
     if (!chunk) continue;
-    EXPECT_EQ(chunk->pos, c.pos) << c.what;
-    EXPECT_EQ(chunk->length, c.length) << c.what;
-    EXPECT_EQ(chunk->type(), c.type) << c.what;
-    EXPECT_EQ(chunk->whole, c.whole) << c.what;
-    EXPECT_EQ(chunk->dataAt(), c.pos + 8) << c.what;
-    EXPECT_EQ(chunk->end(), c.pos + 12 + c.length) << c.what;
+    for (const PngChunk& found : {*chunk, *windowed}) {
+      EXPECT_EQ(found.pos, c.pos) << c.what;
+      EXPECT_EQ(found.length, c.length) << c.what;
+      EXPECT_EQ(found.type(), c.type) << c.what;
+      EXPECT_EQ(found.whole, c.whole) << c.what;
+      EXPECT_EQ(found.dataAt(), c.pos + 8) << c.what;
+      EXPECT_EQ(found.end(), c.pos + 12 + c.length) << c.what;
+    }
   }
+}
+
+// Content that tells a larger size than it has, as a file that has shrunk
+// since it was opened.
+class ShrunkBytes final : public base::ByteSource {
+ public:
+  ShrunkBytes(const Bytes& content, uint64_t told) : bytes_(content), told_(told) {}
+  uint64_t size() const override { return told_; }
+  size_t readAt(uint64_t offset, std::span<uint8_t> into) override {
+    return bytes_.readAt(offset, into);
+  }
+
+ private:
+  base::MemoryBytes bytes_;
+  uint64_t told_;
+};
+
+// Through a window, a chunk is whole only when its last byte is there, not
+// when the size told leaves room for it.
+TEST(PngChunks, ThroughAWindowAChunkCutShorterThanToldIsNotWhole) {
+  const Bytes cut = twoChunks(16);
+  ShrunkBytes shrunk(cut, cut.size() + 1);
+  base::ByteWindow window(shrunk, 16);
+  const std::optional<PngChunk> chunk = pngChunkAt(window, 33);
+  ASSERT_TRUE(chunk);
+  EXPECT_EQ(chunk->type(), "tEXt");
+  EXPECT_FALSE(chunk->whole);
 }
 
 TEST(PngChunks, ALengthPastTheEndIsNoWholeChunk) {
