@@ -5,7 +5,8 @@
 #   imgb64-VERSION-linux-aarch64.tar.gz   static executable, cross-built (preset aarch64)
 #   imgb64-VERSION-windows-x86_64.zip     imgb64.exe (scripts/build-windows.sh)
 #   imgb64_VERSION_amd64.deb              Debian package (preset deb, CPack)
-#   the npm packages of scripts/pack-npm.sh, where that script is present
+#   the npm packages of scripts/pack-npm.sh, where that script is present,
+#   with the WebAssembly build (preset wasm) as @imgb64/wasm32
 #   SHA256SUMS                            of all of them
 # Each archive holds one folder, imgb64-VERSION-PLATFORM, with the executable,
 # README.md (the users' README, packaging/README.user.md), CHANGELOG.md, LICENSE
@@ -96,8 +97,12 @@ SOURCE_DATE_EPOCH=$epoch cpack --preset deb >/dev/null
 cp "build/deb/package/imgb64_${version}_amd64.deb" "$dist/"
 
 if [ -f scripts/pack-npm.sh ]; then
+  bash scripts/build-static-libraries.sh wasm32-emscripten
+  cmake --preset wasm >/dev/null
+  cmake --build --preset wasm
   bash scripts/pack-npm.sh "$dist" linux-x64="$root/build/static/imgb64" \
-    linux-arm64="$root/build/aarch64/imgb64" win32-x64="$root/build/windows/imgb64.exe"
+    linux-arm64="$root/build/aarch64/imgb64" win32-x64="$root/build/windows/imgb64.exe" \
+    wasm32="$root/build/wasm/imgb64.js"
 else
   echo "scripts/pack-npm.sh is not there (yet): dist/ gets no npm packages"
 fi

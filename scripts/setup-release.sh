@@ -16,7 +16,7 @@
 #   the archives and their notices   git (the time of the last commit), zip,
 #       dpkg-dev (dpkg-parsechangelog), the copyright files of the packages above
 #   the npm packages (pack-npm.sh)   node and npm, Debian's unless the machine
-#       has an npm already
+#       has an npm already; the WebAssembly build (preset wasm) emscripten
 #   the package tests   unzip, file, binutils (readelf, strings), util-linux
 #       (unshare), icoutils (wrestool), lintian, man-db and groff-base, qemu
 # The Windows toolchain and wine come from scripts/build-windows.sh, which
@@ -31,6 +31,7 @@ packages=(
   libjpeg62-turbo-dev:arm64 libdeflate-dev:arm64
   dpkg-dev
   zip unzip file binutils util-linux icoutils lintian man-db groff-base
+  emscripten
 )
 # A machine may have Node.js from elsewhere, so only a missing command brings
 # in Debian's packages.

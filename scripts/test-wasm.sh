@@ -16,6 +16,7 @@ cd "$(dirname "$0")/.."
 root=$PWD
 export NODE_PATH=/usr/share/nodejs
 
+bash scripts/install-missing.sh emscripten
 bash scripts/build-static-libraries.sh wasm32-emscripten
 cmake --preset wasm >/dev/null
 cmake --build --preset wasm >/dev/null

@@ -12,7 +12,8 @@
 # run mends them.
 # Usage: install_test.sh NATIVE_IMGB64 TGZ_DIR
 #   TGZ_DIR holds imgb64-VERSION.tgz and imgb64-PLATFORM-VERSION.tgz for this
-#   machine's platform (linux-x64 or linux-arm64).
+#   machine's platform (linux-x64 or linux-arm64), and may hold
+#   imgb64-wasm32-VERSION.tgz.
 set -euo pipefail
 (($# == 2)) || { echo "usage: install_test.sh NATIVE_IMGB64 TGZ_DIR" >&2; exit 2; }
 native=$(realpath -- "$1")
@@ -117,6 +118,86 @@ done
 # The collected module was written, so the comparisons compared something.
 [ -s "$project/runs/tsgroup/npx/imagenes/imagenes.b64.ts" ] || fail "-tsgroup wrote no module"
 
+# The WebAssembly build, where no binary fits, when TGZ_DIR holds its package:
+# installed for a simulated macOS on Apple silicon and a simulated FreeBSD
+# (npm's --os and --cpu) and run with Node's process.platform and process.arch
+# made theirs in the launcher's process alone (a preload that looks at the
+# script it starts), it gives what the native build gives; a run ended by a
+# signal ends the launcher by it and leaves no temporary file.
+wasm_tgz=$tgz_dir/imgb64-wasm32-$version.tgz
+simulated_runs=0
+if [ -f "$wasm_tgz" ]; then
+  cat > "$work/pretend.js" <<'JS'
+'use strict';
+const [platform, arch] = process.env.IMGB64_TEST_PLATFORM.split('-');
+if (/node_modules[\\/](\.bin[\\/]imgb64|imgb64[\\/]bin[\\/]imgb64\.js)$/.test(process.argv[1] ?? '')) {
+  Object.defineProperty(process, 'platform', { value: platform });
+  Object.defineProperty(process, 'arch', { value: arch });
+}
+JS
+  for simulated in darwin-arm64 freebsd-x64; do
+    sim=$work/simulated-$simulated
+    mkdir -p "$sim"
+    (cd "$sim" && npm init -y >/dev/null &&
+       "${npm_install[@]}" --silent --os="${simulated%-*}" --cpu="${simulated#*-}" "${launcher_tgz[0]}" "$wasm_tgz") ||
+      fail "npm install for $simulated"
+    [ -s "$sim/node_modules/@imgb64/wasm32/bin/imgb64.wasm" ] || fail "$simulated: the WebAssembly build was not installed"
+    [ -s "$sim/node_modules/@imgb64/wasm32/THIRD-PARTY-NOTICES" ] || fail "$simulated: the WebAssembly build carries no THIRD-PARTY-NOTICES"
+    [ ! -e "$sim/node_modules/@imgb64/$host" ] || fail "$simulated: the package for $host was installed"
+    for entry in "${cases[@]}"; do
+      read -r name expected args <<< "$entry"
+      read -ra args <<< "$args"
+      dir=$sim/runs/$name
+      mkdir -p "$dir/imagenes"
+      cp "$fixtures"/*.jpg "$fixtures"/*.png "$dir/imagenes/"
+      status=0
+      (cd "$dir" && NODE_OPTIONS="--require=$work/pretend.js" IMGB64_TEST_PLATFORM=$simulated exec npx imgb64 "${args[@]}") \
+        > "$work/$name.sim.out" 2> "$work/$name.sim.err" < /dev/null || status=$?
+      echo "$status" > "$work/$name.sim.status"
+      for stream in out err status; do
+        cmp -s "$work/$name.native.$stream" "$work/$name.sim.$stream" ||
+          fail "$name on $simulated: the std$stream differs from the native build's" \
+               "$(diff -a -u "$work/$name.native.$stream" "$work/$name.sim.$stream" | head -20)"
+      done
+      diff -r --no-dereference "$project/runs/$name/native" "$dir" > /dev/null ||
+        fail "$name on $simulated: the files differ from the native build's" \
+             "$(diff -r -q --no-dereference "$project/runs/$name/native" "$dir")"
+      simulated_runs=$((simulated_runs + 1))
+    done
+  done
+  # The command-line case table through the launcher on the WebAssembly road,
+  # for the last simulated platform.
+  NODE_OPTIONS="--require=$work/pretend.js" IMGB64_TEST_PLATFORM=$simulated \
+    bash "$here/../cli/run.sh" --platform wasm --name imgb64 \
+    node "$sim/node_modules/imgb64/bin/imgb64.js" > "$work/cli.log" 2>&1 ||
+    fail "the command-line cases through the launcher on $simulated" "$(grep -a -E -A12 '^FAIL' "$work/cli.log" | head -40)"
+  echo "through the launcher on $simulated: $(grep -a '^cli cases' "$work/cli.log" | tail -1)"
+  # Signals at a moment in the middle of a run of many images, sent to the
+  # launcher alone, as a terminal's Ctrl+C, a kill and a closed terminal send them.
+  many=$sim/runs/many
+  mkdir -p "$many"
+  for i in $(seq 40); do
+    for image in "$fixtures"/*.jpg "$fixtures"/*.png; do cp "$image" "$many/$i-${image##*/}"; done
+  done
+  for signal in INT TERM HUP; do
+    find "$many" -name '*.base64' -delete
+    NODE_OPTIONS="--require=$work/pretend.js" IMGB64_TEST_PLATFORM=$simulated \
+      node "$sim/node_modules/imgb64/bin/imgb64.js" -dir "$many" > /dev/null 2>&1 < /dev/null &
+    pid=$!
+    for _ in $(seq 200); do
+      [ -z "$(find "$many" -name '*.base64' -print -quit)" ] || break
+      sleep 0.02
+    done
+    kill -s "$signal" "$pid"
+    status=0
+    # Without the shell's report of a job that a signal ended.
+    { wait "$pid"; } 2>/dev/null || status=$?
+    [[ $status == $((128 + $(kill -l "$signal"))) ]] || fail "SIG$signal on $simulated: status $status"
+    leftover=$(find "$many" -name '.imgb64-*')
+    [ -z "$leftover" ] || fail "SIG$signal on $simulated left temporary files" "$leftover"
+  done
+fi
+
 # The launcher carries the LICENSE; the platform package, with the binary, also
 # the THIRD-PARTY-NOTICES of what the binary links.
 for file in imgb64/LICENSE "@imgb64/$host/LICENSE" "@imgb64/$host/THIRD-PARTY-NOTICES"; do
@@ -204,5 +285,5 @@ missing() {
 }
 
 elapsed=$((($(date +%s%N) - started) / 1000000))
-printf 'npm install (%s, %s): %d runs the same as the native build, licences carried, 4 causes of a missing package explained and mended, in %d.%03d s\n' \
-  "$version" "$host" "$checked" $((elapsed / 1000)) $((elapsed % 1000))
+printf 'npm install (%s, %s): %d runs the same as the native build, %d on simulated platforms through the WebAssembly build, licences carried, 4 causes of a missing package explained and mended, in %d.%03d s\n' \
+  "$version" "$host" "$checked" "$simulated_runs" $((elapsed / 1000)) $((elapsed % 1000))
