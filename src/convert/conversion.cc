@@ -82,8 +82,8 @@ Result<std::string> convert(base::ByteSource& content, const ConversionSettings&
 
 }  // namespace
 
-Result<std::string> convertToBase64(base::ByteSource& content,
-                                    const ConversionSettings& settings, const MemoryGate& gate) {
+Result<std::string> convertToBase64(base::ByteSource& content, const ConversionSettings& settings,
+                                    const MemoryGate& gate) {
   const char* context = kDecodeContext;
   return catchOutOfMemory([&] { return convert(content, settings, gate, context); }, context);
 }

@@ -24,8 +24,7 @@ using MemoryGate = std::function<void(size_t bytes)>;
 // memory that cannot be allocated is the cause kOutOfMemory, in the context of
 // the step that needed it (Base64 being part of the encoding). The content is
 // read as the image is decoded; a failure to read it is its owner's to tell.
-Result<std::string> convertToBase64(base::ByteSource& content,
-                                    const ConversionSettings& settings,
+Result<std::string> convertToBase64(base::ByteSource& content, const ConversionSettings& settings,
                                     const MemoryGate& gate = {});
 
 }  // namespace imgb64::convert

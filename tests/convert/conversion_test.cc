@@ -241,8 +241,7 @@ TEST(Conversion, ADamagedImageIsReportedBeforeAnEncodingFailure) {
   corrupt.resize(corrupt.size() / 2);
   for (const int64_t width : {int64_t{800}, int64_t{-20000}, int64_t{0}}) {
     base::MemoryBytes bytes(corrupt);
-    const Result<std::string> base64 =
-        convertToBase64(bytes, {width, width == 0 ? -5 : 0, 80});
+    const Result<std::string> base64 = convertToBase64(bytes, {width, width == 0 ? -5 : 0, 80});
     ASSERT_FALSE(base64.ok());
     EXPECT_TRUE(
         base64.error().text().starts_with("error al decodificar imagen: invalid JPEG format: "))

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/os_error.h"
 #include "platform/input_bytes.h"
+#include "platform/os_error.h"
 #include "platform/paths.h"
 #include "platform/whole_read.h"
 
@@ -125,8 +125,8 @@ void FakeSystem::addUnsizedFile(const std::string& path, std::string content) {
   std::lock_guard lock(mutex_);
   const std::string key = keyOf(path);
   makeFoldersAbove(key);
-  nodes_[key] = Node{Kind::kFile, std::make_shared<const std::string>(std::move(content)), {},
-                     false};
+  nodes_[key] =
+      Node{Kind::kFile, std::make_shared<const std::string>(std::move(content)), {}, false};
 }
 
 void FakeSystem::addLink(const std::string& path, std::string target) {
@@ -239,8 +239,8 @@ Result<std::unique_ptr<platform::InputFile>> FakeSystem::openInput(const std::st
   const Result<const Node*> node = open(path, key);
   if (!node) return node.error();
   if ((*node)->kind == Kind::kFolder) return fileError("open", path, kFolder);
-  return std::unique_ptr<platform::InputFile>(
-      std::make_unique<FakeInput>(path, (*node)->content, (*node)->sized, injected(FakeOp::kRead, path)));
+  return std::unique_ptr<platform::InputFile>(std::make_unique<FakeInput>(
+      path, (*node)->content, (*node)->sized, injected(FakeOp::kRead, path)));
 }
 
 platform::FileHead FakeSystem::headHint(const std::string& path, size_t maxBytes) {

@@ -1,7 +1,8 @@
 // A budget of memory shared by the conversions running at once. Each conversion
 // counts what it holds in a share of its own: first what it holds of its
-// input (platform/input_bytes.h), before it is read, then the estimate of what decoding and encoding take beside
-// them; the share keeps everything counted until it is destroyed.
+// input (platform/input_bytes.h), before it is read, then the estimate of what
+// decoding and encoding take beside them; the share keeps everything counted
+// until it is destroyed.
 //
 // A conversion's first take waits until it fits beside those under way; one
 // that alone exceeds the budget runs when no other holds anything, so every

@@ -86,9 +86,8 @@ class ContentStream {
     auto* out = static_cast<uint8_t*>(dest);
     while (length > 0) {
       stream.skipHidden();
-      const uint64_t end = stream.next_ < stream.hidden_.size()
-                               ? stream.hidden_[stream.next_].first
-                               : stream.window_.size();
+      const uint64_t end = stream.next_ < stream.hidden_.size() ? stream.hidden_[stream.next_].first
+                                                                : stream.window_.size();
       const std::span<const uint8_t> bytes =
           stream.window_.at(stream.pos_, std::min<uint64_t>(length, end - stream.pos_));
       // The content ends sooner than its size told.
@@ -122,7 +121,8 @@ class ContentStream {
     const uint64_t size = window_.size();
     uint64_t left = size - std::min(size, pos_);
     for (size_t i = next_; i < hidden_.size(); ++i) {
-      left -= std::min<uint64_t>(size, hidden_[i].second) - std::min<uint64_t>(size, hidden_[i].first);
+      left -=
+          std::min<uint64_t>(size, hidden_[i].second) - std::min<uint64_t>(size, hidden_[i].first);
     }
     return left;
   }

@@ -167,8 +167,7 @@ TEST(ImageConversion, AReadThatFailsOrAFileThatGrewWhileDecodedIsTheImagesError)
     std::optional<int> growAfter;
     std::string error;
   } cases[] = {
-      {"the first read fails", 0, std::nullopt,
-       "error al decodificar imagen: read x.png: broken"},
+      {"the first read fails", 0, std::nullopt, "error al decodificar imagen: read x.png: broken"},
       {"a read within the image data fails", 60, std::nullopt,
        "error al decodificar imagen: read x.png: broken"},
       {"grown after the first read", std::nullopt, 0,
@@ -206,7 +205,9 @@ Result<Decoded> decodeAll(base::ByteSource& content) {
   const size_t rowBytes = static_cast<size_t>(info.width) * image::bytesPerPixel(info.layout);
   decoded.pixels.resize(rowBytes * static_cast<size_t>(info.height));
   for (int64_t y = 0; y < info.height; ++y) {
-    if (Status status = (*source)->readRow(decoded.pixels.data() + static_cast<size_t>(y) * rowBytes); !status) {
+    if (Status status =
+            (*source)->readRow(decoded.pixels.data() + static_cast<size_t>(y) * rowBytes);
+        !status) {
       return status.error();
     }
   }
@@ -254,7 +255,8 @@ TEST(ImageConversion, AFileReadInPlaceInShortReadsDecodesAsFromMemory) {
   // The profile is found across the boundary.
   const std::vector<uint8_t> iccp = imgb64::testing::readFixture("straddling", "iccp.png");
   base::MemoryBytes iccpBytes(iccp);
-  EXPECT_EQ(decodeAll(iccpBytes)->iccProfile, imgb64::testing::readFixture("colour", "display-p3.icc"));
+  EXPECT_EQ(decodeAll(iccpBytes)->iccProfile,
+            imgb64::testing::readFixture("colour", "display-p3.icc"));
 }
 
 // Calls `onOpen` with the count of inputs opened so far, before each opening.

@@ -25,10 +25,10 @@ inline constexpr size_t kPngChunkFrameBytes = 12;
 
 // One chunk as its header gives it.
 struct PngChunk {
-  size_t pos = 0;               // where its length field starts
-  uint32_t length = 0;          // the data length that the header gives
-  std::array<char, 4> name{};   // the four-letter chunk name
-  bool whole = false;           // whether its data and CRC end within the content
+  size_t pos = 0;              // where its length field starts
+  uint32_t length = 0;         // the data length that the header gives
+  std::array<char, 4> name{};  // the four-letter chunk name
+  bool whole = false;          // whether its data and CRC end within the content
 
   std::string_view type() const { return {name.data(), name.size()}; }
   size_t dataAt() const { return pos + 8; }
