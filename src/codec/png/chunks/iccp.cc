@@ -22,6 +22,14 @@ struct DecompressorDeleter {
   void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
 };
 
+// The longest iCCP data that is read, for a profile of at most `limit` bytes:
+// twice that, and a kilobyte for the name and the zlib stream's own bytes.
+// Deflate adds 5 bytes to every 65,535 that it cannot compress, so that only a
+// stream padded out with empty blocks is longer; such a chunk is taken for one
+// whose profile is too large, and never held, since its data, read whole, may
+// be as large as the file.
+size_t longestIccpData(size_t limit) { return 2 * limit + 1024; }
+
 // The type, data and CRC of a chunk: empty when the content ends before they do.
 std::vector<uint8_t> readChunkBody(base::ByteSource& content, const PngChunk& chunk) {
   std::vector<uint8_t> body(chunk.length + size_t{8});
@@ -80,7 +88,7 @@ PngIccChunks findIccChunks(base::ByteSource& source, size_t limit) {
     if (type == "iCCP") {
       found.chunks.emplace_back(chunk->pos, chunk->end());
       usable = usable && found.chunks.size() == 1 && earlyEnough;
-      if (!usable) continue;
+      if (!usable || chunk->length > longestIccpData(limit)) continue;
       const std::vector<uint8_t> body = readChunkBody(source, *chunk);
       usable = !body.empty() && checksumHolds(body);
       if (usable) found.profile = readIccpProfile(std::span(body).subspan(4, chunk->length), limit);

@@ -19,8 +19,9 @@ struct PngIccChunks {
   // whole image over a damaged profile.
   std::vector<std::pair<size_t, size_t>> chunks;
   // The profile inflated; empty when there is none or it is not usable: more
-  // than one iCCP chunk, one after PLTE or IDAT, a wrong checksum, or data
-  // that readIccpProfile refuses.
+  // than one iCCP chunk, one after PLTE or IDAT, a wrong checksum, data that
+  // readIccpProfile refuses, or data longer than twice the limit and a
+  // kilobyte, which is not read.
   std::vector<uint8_t> profile;
 };
 

@@ -1,7 +1,9 @@
 #include "codec/png/chunks/iccp.h"
 
 #include <gtest/gtest.h>
+#include <libdeflate.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -80,6 +82,27 @@ const Bytes kIccp = pngChunk("iCCP", kData);
 const Bytes kImageData = pngChunk("IDAT", text("xx"));
 const Bytes kEnd = pngChunk("IEND", {});
 
+// kData with its deflate stream led by `count` empty stored blocks, each of 5
+// bytes that inflate to nothing: a valid stream of the same profile.
+Bytes padded(size_t count) {
+  Bytes stream = {0x78, 0x01};
+  for (size_t i = 0; i < count; ++i) stream.insert(stream.end(), {0x00, 0x00, 0x00, 0xff, 0xff});
+  const Bytes profile = text(kProfile);
+  const std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> compressor(
+      libdeflate_alloc_compressor(6), libdeflate_free_compressor);
+  Bytes deflated(libdeflate_deflate_compress_bound(compressor.get(), profile.size()));
+  deflated.resize(libdeflate_deflate_compress(compressor.get(), profile.data(), profile.size(),
+                                              deflated.data(), deflated.size()));
+  stream.insert(stream.end(), deflated.begin(), deflated.end());
+  const uint32_t adler = libdeflate_adler32(1, profile.data(), profile.size());
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    stream.push_back(static_cast<uint8_t>(adler >> shift));
+  }
+  return concat({text(std::string("Display P3\0\0", 12)), stream});
+}
+// With the limit of 1024 bytes that the cases below take, the longest data read.
+constexpr size_t kLongestData = 2 * 1024 + 1024;
+
 struct FileCase {
   const char* name;
   Bytes file;
@@ -124,7 +147,17 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"cut_short_inside_it",
                  truncated(concat({kSignature, kHeader, kIccp}), 5), 0, false},
         FileCase{"after_the_end", concat({kSignature, kHeader, kImageData, kEnd, kIccp}), 0,
-                 false}),
+                 false},
+        FileCase{"padded_up_to_the_longest_data_read",
+                 concat({kSignature, kHeader,
+                         pngChunk("iCCP", padded((kLongestData - padded(0).size()) / 5)),
+                         kImageData, kEnd}),
+                 1, true},
+        FileCase{"padded_past_the_longest_data_read",
+                 concat({kSignature, kHeader,
+                         pngChunk("iCCP", padded((kLongestData - padded(0).size()) / 5 + 1)),
+                         kImageData, kEnd}),
+                 1, false}),
     [](const ::testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
