@@ -100,12 +100,13 @@ HWY_INLINE void fillGroup(const BlockComponents& components, size_t chromaSpan, 
   const hn::ScalableTag<uint32_t> d32;
   const hn::Rebind<uint8_t, decltype(d32)> d8;
   const hn::Repartition<double, decltype(d32)> dd;
+  const size_t lanes = hn::Lanes(d32);  // 4, 8 or 16: rows 0 to lanes / 2 - 1 of p and q
+  const size_t rowsPerLoad = lanes / 2;
+#if HWY_HAVE_FLOAT64
   const hn::Repartition<uint64_t, decltype(d32)> d64;
   // 2^52 as a double; with a value below 2^32 as its low 32 bits, 2^52 plus it.
   const auto exponent = hn::Set(d32, 0x43300000u);
   const auto twoTo52 = hn::BitCast(dd, hn::Set(d64, 0x4330000000000000ull));
-  const size_t lanes = hn::Lanes(d32);  // 4, 8 or 16: rows 0 to lanes / 2 - 1 of p and q
-  const size_t rowsPerLoad = lanes / 2;
   const auto store = [&](hn::Vec<decltype(d32)> channel, size_t c, size_t p, size_t row) {
     double* first = out + p * kYCbCrPixelValues + c * kBlockRows + row;
     const auto low = hn::BitCast(dd, hn::InterleaveLower(d32, channel, exponent));
@@ -113,6 +114,19 @@ HWY_INLINE void fillGroup(const BlockComponents& components, size_t chromaSpan, 
     hn::StoreU(hn::Sub(low, twoTo52), dd, first);
     hn::StoreU(hn::Sub(high, twoTo52), dd, first + kYCbCrPixelValues);
   };
+#else
+  // Without arithmetic on doubles (Highway's WebAssembly target, whose vectors
+  // are one 128-bit block): each half converted, exactly, since every value
+  // is below 2^16.
+  const hn::Rebind<int32_t, decltype(d32)> di;
+  const hn::Half<decltype(di)> dh;
+  const auto store = [&](hn::Vec<decltype(d32)> channel, size_t c, size_t p, size_t row) {
+    double* first = out + p * kYCbCrPixelValues + c * kBlockRows + row;
+    const auto values = hn::BitCast(di, channel);
+    hn::StoreU(hn::PromoteTo(dd, hn::LowerHalf(dh, values)), dd, first);
+    hn::StoreU(hn::PromoteTo(dd, hn::UpperHalf(dh, values)), dd, first + kYCbCrPixelValues);
+  };
+#endif
   for (size_t p = 0; p < kGroup; p += 2) {
     const size_t from = transposedAt(p);
     for (size_t row = 0; row < kBlockRows; row += rowsPerLoad) {
