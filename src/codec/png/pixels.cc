@@ -24,8 +24,8 @@ namespace HWY_NAMESPACE {
 // integers below 2^24, and a quotient that is no integer lies at least
 // 1 / (256 * a) below the next one, far more than the rounding of the
 // division can bridge. Returns how many pixels it did, whole vectors only;
-// the plain loop does the rest, and everything without vectors.
-#if HWY_TARGET == HWY_SCALAR
+// the plain loop does the rest, and everything without vectors of doubles.
+#if HWY_TARGET == HWY_SCALAR || !HWY_HAVE_FLOAT64
 size_t UnpremultiplyRow(const uint8_t*, size_t, bool, uint8_t*) { return 0; }
 #else
 size_t UnpremultiplyRow(const uint8_t* in, size_t width, bool withAlpha, uint8_t* out) {
