@@ -28,15 +28,22 @@ set(CMAKE_CXX_FLAGS_INIT "-pthread -msimd128 -fexceptions")
 #   than the pool holds waits for ever;
 # - the files are the machine's own (NODERAWFS), with paths as the user wrote
 #   them, relative to the working folder;
-# - the memory grows on demand up to the 4 GiB that 32-bit addresses reach, and
-#   malloc returns null beyond (ABORTING_MALLOC is off once memory may grow),
-#   which the codecs take for an image's shortage of memory;
+# - the memory is 2 GiB from the start, and never grows: the system gives it
+#   pages only as they are touched, and a memory that never grows cannot meet
+#   Node's race between growing it and a thread starting (emscripten issue
+#   11477), which ended runs under load with "memory access out of bounds".
+#   Not more: this Emscripten's exceptions index memory with signed 32-bit
+#   numbers, so that a bad_alloc thrown above 2 GiB ended the process with a
+#   RangeError. The run's 1 GiB budget fits in it, and an image that runs
+#   short beside others is converted again alone. malloc returns null beyond
+#   (ABORTING_MALLOC off), which the codecs take for an image's shortage of
+#   memory;
 # - exceptions are caught (the standard library's bad_alloc in a few places);
 # - exit() ends the process with its status once the threads are done.
 set(CMAKE_EXE_LINKER_FLAGS_INIT
     "-pthread -fexceptions -sDISABLE_EXCEPTION_CATCHING=0 -sENVIRONMENT=node,worker \
--sWASM_ASYNC_COMPILATION=0 -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=4GB \
--sEXIT_RUNTIME=1 -sPROXY_TO_PTHREAD=1 -Wno-pthreads-mem-growth")
+-sWASM_ASYNC_COMPILATION=0 -sNODERAWFS=1 -sINITIAL_MEMORY=2147483648 -sABORTING_MALLOC=0 \
+-sEXIT_RUNTIME=1 -sPROXY_TO_PTHREAD=1")
 # Emscripten's optimizer of the JavaScript needs Debian's acorn, which Node
 # finds through NODE_PATH.
 set(CMAKE_C_LINKER_LAUNCHER env NODE_PATH=/usr/share/nodejs)
