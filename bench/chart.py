@@ -20,7 +20,7 @@ COLUMNS = ("tool", "folder", "cores", "cpus", "runs", "wall_s", "cpu_model", "cp
 TOOL_ORDER = ("imgb64", "wasm", "baseline", "magick", "vips", "pillow", "sharp", "floor")
 TOOL_NAMES = {"magick": "ImageMagick", "vips": "vipsthumbnail", "pillow": "Pillow",
               "sharp": "sharp", "imgb64": "imgb64", "floor": "decode floor",
-              "wasm": "imgb64 (WebAssembly)", "baseline": "imgb64 (baseline)"}
+              "wasm": "imgb64 wasm", "baseline": "baseline"}
 FOLDER_NAMES = {"photos": "JPEG photos", "png": "PNGs"}
 CORE_ORDER = ("1", "2", "all")
 COLOURS = {"imgb64": "#1d4ed8", "floor": "#d4d4d8"}
