@@ -89,6 +89,20 @@ start() {
   esac
 }
 
+# same_as_native NAME TAG DIR WHAT: the run of case NAME kept as $work/NAME.TAG.*,
+# which left DIR, gave what the native build gave; WHAT names the run.
+same_as_native() {
+  local name=$1 tag=$2 dir=$3 what=$4 stream
+  for stream in out err status; do
+    cmp -s "$work/$name.native.$stream" "$work/$name.$tag.$stream" ||
+      fail "$what: the std$stream differs from the native build's" \
+           "$(diff -a -u "$work/$name.native.$stream" "$work/$name.$tag.$stream" | head -20)"
+  done
+  diff -r --no-dereference "$project/runs/$name/native" "$dir" > /dev/null ||
+    fail "$what: the files differ from the native build's" \
+         "$(diff -r -q --no-dereference "$project/runs/$name/native" "$dir")"
+}
+
 checked=0
 for entry in "${cases[@]}"; do
   read -r name expected args <<< "$entry"
@@ -104,14 +118,7 @@ for entry in "${cases[@]}"; do
     echo "$status" > "$work/$name.$how.status"
     [[ $status == "$expected" ]] || fail "$name through $how: exit status $status, expected $expected"
     [[ $how == native ]] && continue
-    for stream in out err status; do
-      cmp -s "$work/$name.native.$stream" "$work/$name.$how.$stream" ||
-        fail "$name through $how: the std$stream differs from the native build's" \
-             "$(diff -a -u "$work/$name.native.$stream" "$work/$name.$how.$stream" | head -20)"
-    done
-    diff -r --no-dereference "$project/runs/$name/native" "$dir" > /dev/null ||
-      fail "$name through $how: the files differ from the native build's" \
-           "$(diff -r -q --no-dereference "$project/runs/$name/native" "$dir")"
+    same_as_native "$name" "$how" "$dir" "$name through $how"
     checked=$((checked + 1))
   done
 done
@@ -154,14 +161,7 @@ JS
       (cd "$dir" && NODE_OPTIONS="--require=$work/pretend.js" IMGB64_TEST_PLATFORM=$simulated exec npx imgb64 "${args[@]}") \
         > "$work/$name.sim.out" 2> "$work/$name.sim.err" < /dev/null || status=$?
       echo "$status" > "$work/$name.sim.status"
-      for stream in out err status; do
-        cmp -s "$work/$name.native.$stream" "$work/$name.sim.$stream" ||
-          fail "$name on $simulated: the std$stream differs from the native build's" \
-               "$(diff -a -u "$work/$name.native.$stream" "$work/$name.sim.$stream" | head -20)"
-      done
-      diff -r --no-dereference "$project/runs/$name/native" "$dir" > /dev/null ||
-        fail "$name on $simulated: the files differ from the native build's" \
-             "$(diff -r -q --no-dereference "$project/runs/$name/native" "$dir")"
+      same_as_native "$name" sim "$dir" "$name on $simulated"
       simulated_runs=$((simulated_runs + 1))
     done
   done
