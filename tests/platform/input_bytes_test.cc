@@ -7,8 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "support/input_reads.h"
+
 namespace imgb64::platform {
 namespace {
+
+using imgb64::testing::readFrom;
 
 const ReadFailures kFailures{
     .tooLarge = [] { return Error("too large"); },
@@ -43,12 +47,6 @@ struct ChangingFile {
     return count;
   }
 };
-
-std::string readFrom(InputBytes& bytes, uint64_t offset, size_t room) {
-  std::vector<uint8_t> into(room);
-  into.resize(bytes.readAt(offset, into));
-  return {into.begin(), into.end()};
-}
 
 // Each case opens a file of `size` bytes, reads it twice, at `first` then
 // at `second` (10 bytes each), and finishes.

@@ -14,10 +14,13 @@
 #include "platform/whole_read.h"
 #include "support/allocation_limit.h"
 #include "support/files.h"
+#include "support/input_reads.h"
 #include "support/peak_memory.h"
 
 namespace imgb64::platform {
 namespace {
+
+using imgb64::testing::readFrom;
 
 namespace fs = std::filesystem;
 using imgb64::testing::ScratchFolder;
@@ -95,12 +98,6 @@ TEST(PosixInput, ReadsAFileThatTellsNoSize) {
   const std::string text(content->begin(), content->end());
   EXPECT_EQ(text.rfind("Name:\t", 0), 0u) << text;
   EXPECT_NE(text.find("\nPid:\t" + std::to_string(::getpid()) + "\n"), std::string::npos) << text;
-}
-
-std::string readFrom(InputBytes& bytes, uint64_t offset, size_t room) {
-  std::string into(room, '-');
-  into.resize(bytes.readAt(offset, std::span(reinterpret_cast<uint8_t*>(into.data()), room)));
-  return into;
 }
 
 // A regular file is read where it lies, at any offset, its windows counted

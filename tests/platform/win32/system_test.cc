@@ -11,10 +11,13 @@
 #include "platform/os_error.h"
 #include "platform/system.h"
 #include "support/files.h"
+#include "support/input_reads.h"
 #include "support/win32_files.h"
 
 namespace imgb64::platform {
 namespace {
+
+using imgb64::testing::readFrom;
 
 namespace fs = std::filesystem;
 using imgb64::testing::createDeepFolder;
@@ -38,12 +41,6 @@ TEST(Win32Input, ReadsWholeFilesUnderUtf8Names) {
     ASSERT_TRUE(read.ok()) << read.error().text();
     EXPECT_EQ(read->size(), size) << name;
   }
-}
-
-std::string readFrom(InputBytes& bytes, uint64_t offset, size_t room) {
-  std::string into(room, '-');
-  into.resize(bytes.readAt(offset, std::span(reinterpret_cast<uint8_t*>(into.data()), room)));
-  return into;
 }
 
 // A disk file is read where it lies, at any offset (ReadFile at an offset,
